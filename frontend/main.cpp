@@ -1,0 +1,2 @@
+// qvpc: the emulated PC's command line.
+int main() { return 0; }
