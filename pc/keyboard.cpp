@@ -1,0 +1,102 @@
+#include "pc/keyboard.h"
+
+#include "pc/bda.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+void QueueKeySource::Poll(KeyboardBios& kb) {
+  while (!items_.empty() && items_.front().ahead) {
+    kb.Push(items_.front().key);
+    items_.pop_front();
+  }
+}
+
+uint16_t QueueKeySource::WaitForKey(KeyboardBios& kb) {
+  Poll(kb);
+  if (items_.empty()) throw KeysRanOut{};
+  uint16_t k = items_.front().key;
+  items_.pop_front();
+  return k;
+}
+
+void KeyboardBios::Reset() {
+  Memory& mem = m_.memory();
+  mem.Poke16(bda::kBase + bda::kKbdHead, bda::kKbdBuffer);
+  mem.Poke16(bda::kBase + bda::kKbdTail, bda::kKbdBuffer);
+  mem.Poke16(bda::kBase + bda::kKbdBufferStart, bda::kKbdBuffer);
+  mem.Poke16(bda::kBase + bda::kKbdBufferLimit, bda::kKbdBufferEnd);
+}
+
+namespace {
+uint16_t NextSlot(uint16_t off) {
+  off = static_cast<uint16_t>(off + 2);
+  return off >= bda::kKbdBufferEnd ? bda::kKbdBuffer : off;
+}
+}  // namespace
+
+bool KeyboardBios::Push(uint16_t key) {
+  Memory& mem = m_.memory();
+  uint16_t head = mem.Peek16(bda::kBase + bda::kKbdHead);
+  uint16_t tail = mem.Peek16(bda::kBase + bda::kKbdTail);
+  uint16_t next = NextSlot(tail);
+  if (next == head) return false;  // full: a real PC beeps and drops the key
+  mem.Poke16(bda::kBase + tail, key);
+  mem.Poke16(bda::kBase + bda::kKbdTail, next);
+  return true;
+}
+
+bool KeyboardBios::Peek(uint16_t& key) const {
+  const Memory& mem = m_.memory();
+  uint16_t head = mem.Peek16(bda::kBase + bda::kKbdHead);
+  if (head == mem.Peek16(bda::kBase + bda::kKbdTail)) return false;
+  key = mem.Peek16(bda::kBase + head);
+  return true;
+}
+
+bool KeyboardBios::Pop(uint16_t& key) {
+  if (!Peek(key)) return false;
+  Memory& mem = m_.memory();
+  mem.Poke16(bda::kBase + bda::kKbdHead, NextSlot(mem.Peek16(bda::kBase + bda::kKbdHead)));
+  return true;
+}
+
+int KeyboardBios::buffered() const {
+  const Memory& mem = m_.memory();
+  int head = mem.Peek16(bda::kBase + bda::kKbdHead);
+  int tail = mem.Peek16(bda::kBase + bda::kKbdTail);
+  int n = (tail - head) / 2;
+  return n < 0 ? n + 16 : n;
+}
+
+void KeyboardBios::Int16(Regs& r) {
+  uint16_t key = 0;
+  switch (r.ah()) {
+    case 0x00:
+      if (source_) source_->Poll(*this);
+      if (!Pop(key)) {
+        ++waits_;
+        m_.OnWaitForKey();
+        if (!source_) throw KeysRanOut{};
+        key = source_->WaitForKey(*this);
+      }
+      r.ax = key;
+      break;
+    case 0x01:
+      if (source_) source_->Poll(*this);
+      if (Peek(key)) {
+        r.ax = key;
+        r.set_zero(false);
+      } else {
+        r.set_zero(true);
+      }
+      break;
+    case 0x02:
+      r.set_al(m_.memory().Peek(bda::kBase + bda::kKbdFlags));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/clock.h"
+#include "pc/events.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/programs.h"
+#include "pc/regs.h"
+#include "pc/speaker.h"
+#include "pc/video.h"
+
+namespace pc {
+
+class Kernel;
+
+// A handler reached through a far address: the BIOS, DOS, or a program's interrupt handler.
+using Handler = std::function<void(Regs&)>;
+
+struct MachineConfig {
+  Adapter adapter = Adapter::kVga;
+  uint8_t dos_major = 3;
+  uint8_t dos_minor = 30;
+  uint16_t memory_kb = 640;
+  bool real_time_clock = false;
+};
+
+// The emulated IBM PC: memory, vectors, the BIOS, the speaker, the clock and the DOS kernel.
+//
+// Interrupts are dispatched through the vector table in memory: Int(n) reads the far address at
+// 0000:4n and calls the handler registered at that address. Handlers of the BIOS and DOS live at
+// fixed addresses in ROM and in DOS's own segment; a program's handlers get addresses inside its
+// own memory block, so that a vector still pointing at one after the program ended can be found.
+class Machine {
+ public:
+  Machine(MachineConfig config, ProgramRegistry registry);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+  Clock& clock() { return clock_; }
+  EventLog& log() { return log_; }
+  VideoBios& video() { return video_; }
+  const VideoBios& video() const { return video_; }
+  KeyboardBios& keyboard() { return keyboard_; }
+  Speaker& speaker() { return speaker_; }
+  Kernel& kernel() { return *kernel_; }
+  const ProgramRegistry& programs() const { return registry_; }
+
+  // Software interrupt n through the vector table.
+  void Int(uint8_t n, Regs& r);
+  // A far call (or a chained interrupt) to the handler at addr. An address with no handler acts
+  // as a bare IRET.
+  void CallFar(FarPtr addr, Regs& r);
+
+  FarPtr GetVector(uint8_t n) const;
+  void SetVector(uint8_t n, FarPtr addr);
+
+  // Gives a handler a far address. owner_psp 0 means the BIOS or DOS.
+  FarPtr RegisterHandler(Handler h, uint16_t owner_psp, std::string name);
+  // The program whose handler lies at addr, if any.
+  std::optional<uint16_t> HandlerOwner(FarPtr addr) const;
+  std::string HandlerName(FarPtr addr) const;
+  void DropHandlersOf(uint16_t psp);
+
+  // Port I/O.
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t v);
+
+  // CLI and STI.
+  void Cli() {
+    interrupts_enabled_ = false;
+    ++cli_count_;
+  }
+  void Sti() {
+    interrupts_enabled_ = true;
+    ++sti_count_;
+  }
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  uint64_t cli_count() const { return cli_count_; }
+  uint64_t sti_count() const { return sti_count_; }
+
+  // Lets time pass on the machine's clock (the BIOS wait service, the speaker's tones).
+  void Wait(uint64_t us);
+
+  // Called by the keyboard BIOS each time a program has to wait for a key.
+  void SetWaitHook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
+  void OnWaitForKey() {
+    if (wait_hook_) wait_hook_();
+  }
+
+ private:
+  void InstallBios();
+  void Int15(Regs& r);
+
+  MachineConfig config_;
+  ProgramRegistry registry_;
+  Memory memory_;
+  Clock clock_;
+  EventLog log_;
+  VideoBios video_;
+  KeyboardBios keyboard_;
+  Speaker speaker_;
+  std::unique_ptr<Kernel> kernel_;
+
+  struct HandlerEntry {
+    Handler fn;
+    uint16_t owner;
+    std::string name;
+  };
+  std::map<uint32_t, HandlerEntry> handlers_;  // by FarPtr::AsDword()
+  std::map<uint16_t, uint16_t> next_program_slot_;
+  uint16_t next_bios_slot_ = 0;
+  uint16_t next_dos_slot_ = 0;
+
+  bool interrupts_enabled_ = true;
+  uint64_t cli_count_ = 0;
+  uint64_t sti_count_ = 0;
+  std::function<void()> wait_hook_;
+};
+
+}  // namespace pc

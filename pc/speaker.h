@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pc/events.h"
+
+namespace pc {
+
+class Machine;
+
+// The PC speaker: PIT channel 2 (ports 42h/43h) drives it while bits 0 and 1 of port 61h are set.
+// A tone is recorded when the gate closes or the frequency changes, with the time it sounded on the
+// machine's clock.
+class Speaker {
+ public:
+  static constexpr uint32_t kPitHz = 1193182;
+
+  explicit Speaker(Machine& m) : m_(m) {}
+
+  void WritePort(uint16_t port, uint8_t v);
+  uint8_t ReadPort(uint16_t port) const;
+  // The BIOS beep for a BEL written through the teletype: about 896 Hz for half a second.
+  void Beep();
+
+  const std::vector<Tone>& tones() const { return tones_; }
+  void SetToneSink(std::function<void(const Tone&)> sink) { sink_ = std::move(sink); }
+
+ private:
+  bool Sounding() const { return (port61_ & 3) == 3 && divisor_ != 0; }
+  void Start();
+  void Stop();
+  void Record(uint32_t freq_hz, uint64_t duration_us);
+
+  Machine& m_;
+  uint8_t port61_ = 0;
+  uint16_t divisor_ = 0;
+  uint16_t latch_ = 0;
+  bool low_written_ = false;
+  uint64_t started_us_ = 0;
+  bool sounding_ = false;
+  std::vector<Tone> tones_;
+  std::function<void(const Tone&)> sink_;
+};
+
+}  // namespace pc
