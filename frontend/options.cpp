@@ -1,0 +1,462 @@
+#include "frontend/options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace frontend {
+namespace {
+
+// DOS keeps the command tail at PSP:81h: at most 126 characters, its leading blank included,
+// then CR.
+constexpr size_t kMaxTailWithBlank = 126;
+constexpr uint64_t kMaxDriveSizeBytes = uint64_t{1} << 31;  // FAT16 with 32 KB clusters
+
+enum class OptionId {
+  kDrive,
+  kCwd,
+  kAdapter,
+  kDos,
+  kMemory,
+  kFault,
+  kKeys,
+  kScreen,
+  kAttrs,
+  kTranscript,
+  kLog,
+  kReport,
+  kPng,
+  kQuiet,
+};
+
+struct OptionInfo {
+  std::string_view name;
+  OptionId id;
+  bool takes_value;
+  bool repeatable;
+};
+
+constexpr std::array<OptionInfo, 14> kOptions = {{
+    {"--drive", OptionId::kDrive, true, true},
+    {"--cwd", OptionId::kCwd, true, false},
+    {"--adapter", OptionId::kAdapter, true, false},
+    {"--dos", OptionId::kDos, true, false},
+    {"--memory", OptionId::kMemory, true, false},
+    {"--fault", OptionId::kFault, true, true},
+    {"--keys", OptionId::kKeys, true, false},
+    {"--screen", OptionId::kScreen, true, false},
+    {"--attrs", OptionId::kAttrs, true, false},
+    {"--transcript", OptionId::kTranscript, true, false},
+    {"--log", OptionId::kLog, true, false},
+    {"--report", OptionId::kReport, true, false},
+    {"--png", OptionId::kPng, true, false},
+    {"--quiet", OptionId::kQuiet, false, false},
+}};
+
+// The options that name a file, and where each one goes.
+constexpr std::array<std::pair<OptionId, std::string RunOptions::*>, 7> kFileOptions = {{
+    {OptionId::kKeys, &RunOptions::keys_path},
+    {OptionId::kScreen, &RunOptions::screen_path},
+    {OptionId::kAttrs, &RunOptions::attrs_path},
+    {OptionId::kTranscript, &RunOptions::transcript_path},
+    {OptionId::kLog, &RunOptions::log_path},
+    {OptionId::kReport, &RunOptions::report_path},
+    {OptionId::kPng, &RunOptions::png_path},
+}};
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// A decimal number without sign, or nullopt (also on overflow past `max`).
+std::optional<uint64_t> Number(std::string_view text, uint64_t max) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+bool IsPowerOfTwo(uint64_t value) {
+  return value != 0 && (value & (value - 1)) == 0;
+}
+
+// "L:" at the start of `text`: the upper-case letter, or nullopt.
+std::optional<char> DriveLetter(std::string_view text) {
+  if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+    return std::nullopt;
+  }
+  return Upper(text[0]);
+}
+
+// A geometry field "key=N" of --drive: N if it satisfies `valid`, else an error.
+struct FieldRule {
+  std::string_view key;
+  uint64_t min;
+  uint64_t max;
+  bool power_of_two;
+  std::string_view meaning;
+};
+
+constexpr std::array<FieldRule, 4> kFieldRules = {{
+    {"size", 1, kMaxDriveSizeBytes, false, "a size in bytes from 1 to 2147483648"},
+    {"spc", 1, 128, true, "sectors per cluster: a power of two from 1 to 128"},
+    {"bps", 128, 4096, true, "bytes per sector: a power of two from 128 to 4096"},
+    {"root", 1, 65535, false, "root directory entries: a number from 1 to 65535"},
+}};
+
+class DriveParser {
+ public:
+  explicit DriveParser(std::string_view spec) : spec_(spec) {}
+
+  std::optional<DriveSpec> Parse() {
+    std::optional<char> letter = DriveLetter(spec_);
+    if (!letter)
+      return Fail("bad drive letter in --drive " + Quoted(spec_) +
+                  " (write L:PATH, such as A:/tmp/disk)");
+    drive_.letter = *letter;
+    drive_.type = *letter == 'A' || *letter == 'B' ? DriveType::kFloppy : DriveType::kHard;
+    std::string_view rest = spec_.substr(2);
+    size_t comma = rest.find(',');
+    std::string_view path = rest.substr(0, comma);
+    if (path.empty()) return Fail("missing path in --drive " + Quoted(spec_));
+    bool empty = path == "empty";
+    if (!empty) drive_.host_path = std::string(path);
+    while (comma != std::string_view::npos) {
+      rest = rest.substr(comma + 1);
+      comma = rest.find(',');
+      if (!Field(rest.substr(0, comma))) return std::nullopt;
+    }
+    if (empty) {
+      if (given_type_ && drive_.type == DriveType::kHard) {
+        return Fail("a hard disk always holds its medium: --drive " + Quoted(spec_));
+      }
+      drive_.type = DriveType::kFloppy;
+    }
+    return drive_;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::nullopt_t Fail(std::string message) {
+    error_ = std::move(message);
+    return std::nullopt;
+  }
+
+  bool Twice(std::string_view field) {
+    error_ = Quoted(field) + " given twice in --drive " + Quoted(spec_);
+    return false;
+  }
+
+  bool Field(std::string_view field) {
+    if (field == "floppy" || field == "hard") {
+      if (given_type_) return Twice(field);
+      given_type_ = true;
+      drive_.type = field == "hard" ? DriveType::kHard : DriveType::kFloppy;
+      return true;
+    }
+    if (field == "ro") {
+      if (drive_.read_only) return Twice(field);
+      drive_.read_only = true;
+      return true;
+    }
+    size_t equals = field.find('=');
+    std::string_view key = field.substr(0, equals);
+    for (const FieldRule& rule : kFieldRules) {
+      if (key != rule.key || equals == std::string_view::npos) continue;
+      std::optional<uint64_t> value = Number(field.substr(equals + 1), rule.max);
+      if (!value || *value < rule.min || (rule.power_of_two && !IsPowerOfTwo(*value))) {
+        error_ = "bad " + std::string(rule.key) + " " + Quoted(field) + " in --drive " +
+                 Quoted(spec_) + " (" + std::string(rule.meaning) + ")";
+        return false;
+      }
+      if (!Store(rule.key, *value)) return Twice(rule.key);
+      return true;
+    }
+    error_ = "unknown drive option " + Quoted(field) + " in --drive " + Quoted(spec_) +
+             " (known: floppy, hard, ro, size=BYTES, spc=N, bps=N, root=N)";
+    return false;
+  }
+
+  // False if the field was given before.
+  bool Store(std::string_view key, uint64_t value) {
+    auto store = [](auto& field, auto given) {
+      if (field) return false;
+      field = given;
+      return true;
+    };
+    if (key == "size") return store(drive_.size_bytes, value);
+    if (key == "spc") return store(drive_.sectors_per_cluster, static_cast<int>(value));
+    if (key == "bps") return store(drive_.bytes_per_sector, static_cast<int>(value));
+    return store(drive_.root_entries, static_cast<int>(value));
+  }
+
+  std::string_view spec_;
+  DriveSpec drive_;
+  bool given_type_ = false;
+  std::string error_;
+};
+
+// --cwd L:\PATH (also L: for the root; / is taken for \).
+std::optional<std::pair<char, std::string>> WorkingDirectory(std::string_view text,
+                                                             std::string& error) {
+  std::optional<char> letter = DriveLetter(text);
+  std::string dir(text.size() >= 2 ? text.substr(2) : "");
+  std::replace(dir.begin(), dir.end(), '/', '\\');
+  if (!letter || (!dir.empty() && dir[0] != '\\')) {
+    error = "bad --cwd " + Quoted(text) + " (write L:\\PATH from the root, such as C:\\QVMAIN)";
+    return std::nullopt;
+  }
+  std::string canonical;
+  size_t start = 1;
+  while (start < dir.size()) {
+    size_t end = std::min(dir.find('\\', start), dir.size());
+    std::string_view part = std::string_view(dir).substr(start, end - start);
+    bool last = end == dir.size() || end + 1 == dir.size();
+    if ((part.empty() && !last) || part == "." || part == "..") {
+      error = "bad --cwd " + Quoted(text) + " (write L:\\PATH from the root, such as C:\\QVMAIN)";
+      return std::nullopt;
+    }
+    if (!part.empty()) canonical += "\\" + std::string(part);
+    start = end + 1;
+  }
+  if (canonical.empty()) canonical = "\\";
+  for (char& c : canonical) c = Upper(c);
+  return std::pair{*letter, canonical};
+}
+
+std::optional<std::pair<int, int>> DosVersion(std::string_view text) {
+  size_t dot = text.find('.');
+  if (dot != 1 || text.size() < 3 || text.size() > 4) return std::nullopt;
+  std::optional<uint64_t> major = Number(text.substr(0, 1), 9);
+  std::optional<uint64_t> minor = Number(text.substr(2), 99);
+  if (!major || !minor || *major < 2) return std::nullopt;
+  // A version is a decimal fraction: 3.3 is 3.30.
+  int minor_value = static_cast<int>(*minor) * (text.size() == 3 ? 10 : 1);
+  return std::pair{static_cast<int>(*major), minor_value};
+}
+
+class RunParser {
+ public:
+  std::optional<RunOptions> Parse(std::span<const std::string> args) {
+    size_t next = 0;
+    while (next < args.size()) {
+      std::string_view arg = args[next];
+      if (arg == "--") {
+        ++next;
+        break;
+      }
+      if (arg.size() < 2 || arg[0] != '-') break;
+      ++next;
+      size_t equals = arg.find('=');
+      std::string_view name = arg.substr(0, equals);
+      const OptionInfo* info = Find(name);
+      if (!info) return Fail("unknown option " + Quoted(name));
+      std::optional<std::string_view> value;
+      if (equals != std::string_view::npos) value = arg.substr(equals + 1);
+      if (!info->takes_value) {
+        if (value) return Fail(std::string(name) + " takes no value");
+      } else if (!value) {
+        if (next >= args.size() || args[next].rfind("--", 0) == 0) {
+          return Fail("missing value for " + std::string(name));
+        }
+        value = args[next++];
+      }
+      if (value && value->empty()) return Fail("empty value for " + std::string(name));
+      if (!info->repeatable && !seen_.Insert(info->id)) {
+        return Fail(std::string(name) + " given twice");
+      }
+      if (!Apply(info->id, value.value_or(""))) return std::nullopt;
+    }
+    if (next >= args.size() || args[next].empty()) {
+      return Fail("missing COMMAND (the DOS command line to run, such as A:INSTALL)");
+    }
+    options_.command = args[next++];
+    for (; next < args.size(); ++next) {
+      if (!options_.tail.empty()) options_.tail += ' ';
+      options_.tail += args[next];
+    }
+    if (!Check()) return std::nullopt;
+    return std::move(options_);
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  // The option ids given so far.
+  class IdSet {
+   public:
+    bool Insert(OptionId id) {
+      auto bit = uint32_t{1} << static_cast<int>(id);
+      bool fresh = (bits_ & bit) == 0;
+      bits_ |= bit;
+      return fresh;
+    }
+
+   private:
+    uint32_t bits_ = 0;
+  };
+
+  static const OptionInfo* Find(std::string_view name) {
+    for (const OptionInfo& info : kOptions) {
+      if (info.name == name) return &info;
+    }
+    return nullptr;
+  }
+
+  std::nullopt_t Fail(std::string message) {
+    error_ = std::move(message);
+    return std::nullopt;
+  }
+
+  bool Apply(OptionId id, std::string_view value) {
+    switch (id) {
+      case OptionId::kDrive:
+        return AddDrive(value);
+      case OptionId::kCwd: {
+        std::optional<std::pair<char, std::string>> cwd = WorkingDirectory(value, error_);
+        if (!cwd) return false;
+        options_.cwd_drive = cwd->first;
+        options_.cwd_dir = std::move(cwd->second);
+        return true;
+      }
+      case OptionId::kAdapter: {
+        std::string name = Lower(value);
+        for (std::string_view known : kAdapterNames) {
+          if (known == name) {
+            options_.adapter = name;
+            return true;
+          }
+        }
+        error_ = "unknown adapter " + Quoted(value) +
+                 " for --adapter (known: mda, hercules, cga, ega-mono, ega, ega-ecd, vga-mono, "
+                 "vga, vga-mono-colour, mcga, mcga-mono)";
+        return false;
+      }
+      case OptionId::kDos: {
+        std::optional<std::pair<int, int>> version = DosVersion(value);
+        if (!version) {
+          error_ = "bad DOS version " + Quoted(value) +
+                   " for --dos (write MAJOR.MINOR from 2.00 to 9.99, such as 3.30)";
+          return false;
+        }
+        options_.dos_major = version->first;
+        options_.dos_minor = version->second;
+        return true;
+      }
+      case OptionId::kMemory: {
+        std::optional<uint64_t> kb = Number(value, 640);
+        if (!kb || *kb < 64) {
+          error_ = "bad --memory " + Quoted(value) + " (a number of KB from 64 to 640)";
+          return false;
+        }
+        options_.memory_kb = static_cast<int>(*kb);
+        return true;
+      }
+      case OptionId::kFault:
+        options_.faults.emplace_back(value);
+        return true;
+      case OptionId::kQuiet:
+        options_.quiet = true;
+        return true;
+      default:
+        break;
+    }
+    for (const auto& [file_id, member] : kFileOptions) {
+      if (file_id == id) options_.*member = std::string(value);
+    }
+    return true;
+  }
+
+  bool AddDrive(std::string_view spec) {
+    DriveParser parser(spec);
+    std::optional<DriveSpec> drive = parser.Parse();
+    if (!drive) {
+      error_ = parser.error();
+      return false;
+    }
+    for (const DriveSpec& other : options_.drives) {
+      if (other.letter == drive->letter) {
+        error_ = std::string("drive ") + drive->letter + ": given twice";
+        return false;
+      }
+    }
+    options_.drives.push_back(std::move(*drive));
+    return true;
+  }
+
+  bool Check() {
+    if (options_.drives.empty()) {
+      error_ = "no drive given (use --drive L:PATH)";
+      return false;
+    }
+    if (options_.cwd_drive == 0) {
+      options_.cwd_drive = options_.drives.front().letter;
+    } else if (std::none_of(options_.drives.begin(), options_.drives.end(),
+                            [&](const DriveSpec& d) { return d.letter == options_.cwd_drive; })) {
+      error_ = std::string("--cwd names drive ") + options_.cwd_drive + ":, which no --drive gives";
+      return false;
+    }
+    // Two options naming one file would overwrite each other, or the key script.
+    for (size_t i = 0; i < kFileOptions.size(); ++i) {
+      const std::string& path = options_.*kFileOptions[i].second;
+      if (path.empty() || path == "-") continue;
+      for (size_t j = i + 1; j < kFileOptions.size(); ++j) {
+        if (path == options_.*kFileOptions[j].second) {
+          error_ = std::string(NameOf(kFileOptions[i].first)) + " and " +
+                   std::string(NameOf(kFileOptions[j].first)) + " both name " + Quoted(path);
+          return false;
+        }
+      }
+    }
+    const std::string& tail = options_.tail;
+    if (!tail.empty() && tail.size() + 1 > kMaxTailWithBlank) {
+      error_ = "command tail too long: " + std::to_string(tail.size()) + " characters (DOS takes " +
+               std::to_string(kMaxTailWithBlank - 1) + ")";
+      return false;
+    }
+    if (tail.find('\r') != std::string::npos) {
+      error_ = "command tail contains a carriage return, which ends a DOS command line";
+      return false;
+    }
+    return true;
+  }
+
+  static std::string_view NameOf(OptionId id) {
+    for (const OptionInfo& info : kOptions) {
+      if (info.id == id) return info.name;
+    }
+    return {};
+  }
+
+  RunOptions options_;
+  IdSet seen_;
+  std::string error_;
+};
+
+}  // namespace
+
+ParseOutcome ParseRunOptions(std::span<const std::string> args) {
+  RunParser parser;
+  ParseOutcome outcome;
+  outcome.options = parser.Parse(args);
+  if (!outcome.options) outcome.error = parser.error();
+  return outcome;
+}
+
+}  // namespace frontend
