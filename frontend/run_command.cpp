@@ -1,0 +1,158 @@
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "frontend/commands.h"
+#include "frontend/key_script.h"
+#include "frontend/options.h"
+#include "frontend/report.h"
+#include "frontend/screen_dump.h"
+#include "frontend/script_key_source.h"
+#include "frontend/standard_programs.h"
+#include "pc/kernel.h"
+#include "pc/machine.h"
+#include "pc/program_folder_fs.h"
+
+namespace frontend {
+
+namespace {
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  if (path == "-") {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    out = ss.str();
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+bool WriteWhole(const std::string& path, const std::string& data, std::ostream& err) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+  if (!out) {
+    err << "qvpc run: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::span<const uint8_t> ActivePage(pc::Machine& m) {
+  return m.memory().Span(m.video().PageBase(m.video().active_page()), 25 * 80 * 2);
+}
+
+std::unique_ptr<pc::FileSystem> MakeFileSystem(const RunOptions& o) {
+  auto fs = std::make_unique<pc::ProgramFolderFs>();
+  for (const DriveSpec& d : o.drives)
+    if (!d.host_path.empty()) fs->AddDrive(d.letter, d.host_path);
+  fs->SetCurrentDrive(o.cwd_drive);
+  return fs;
+}
+
+}  // namespace
+
+int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& err) {
+  ParseOutcome parsed = ParseRunOptions(args);
+  if (!parsed.options) {
+    err << "qvpc run: " << parsed.error << "\n";
+    return 2;
+  }
+  const RunOptions& o = *parsed.options;
+
+  std::vector<ScriptStep> steps;
+  if (o.keys_path.empty()) {
+    if (isatty(STDIN_FILENO)) {
+      err << "qvpc run: the interactive terminal is not available yet; give --keys FILE\n";
+    } else {
+      err << "qvpc run: no --keys given and standard input is not a terminal\n";
+    }
+    return 2;
+  }
+  std::string script;
+  if (!ReadWhole(o.keys_path, script)) {
+    err << "qvpc run: cannot read key script " << o.keys_path << "\n";
+    return 2;
+  }
+  KeyScriptResult keys = ParseKeyScript(script);
+  if (!keys.error.empty()) {
+    err << "qvpc run: " << o.keys_path << ": " << keys.error << "\n";
+    return 2;
+  }
+
+  pc::MachineConfig config;
+  config.adapter = *pc::AdapterFromName(o.adapter);
+  config.dos_major = static_cast<uint8_t>(o.dos_major);
+  config.dos_minor = static_cast<uint8_t>(o.dos_minor);
+  config.memory_kb = static_cast<uint16_t>(o.memory_kb);
+  pc::Machine machine(config, StandardPrograms());
+  machine.kernel().SetFileSystem(MakeFileSystem(o));
+
+  bool dump_failed = false;
+  ScriptKeySource::Actions actions;
+  actions.dump = [&](const std::string& name) {
+    auto cells = ActivePage(machine);
+    dump_failed |= !WriteWhole(name + ".screen", ScreenText(cells), err);
+    dump_failed |= !WriteWhole(name + ".attrs", AttrText(cells), err);
+  };
+  auto source = std::make_shared<ScriptKeySource>(std::move(keys.steps), actions);
+  machine.keyboard().SetSource(source);
+
+  RunReport report;
+  std::string line = o.command + (o.tail.empty() ? "" : " " + o.tail);
+  try {
+    pc::ExecResult res = machine.kernel().RunCommand(line);
+    if (res.error != 0) {
+      report.ended = "error";
+      report.exit = 255;
+      report.error = o.command + ": cannot load (DOS error " + std::to_string(res.error) + ")";
+    } else {
+      report.ended = "exit";
+      report.exit = res.code;
+    }
+  } catch (const pc::KeysRanOut&) {
+    report.ended = "keys-ran-out";
+    report.exit = 255;
+    report.error = "the key script ran out while the program waited for a key";
+  } catch (const std::exception& e) {
+    report.ended = "error";
+    report.exit = 255;
+    report.error = e.what();
+  }
+  if (!source->error().empty() && report.error.empty()) report.error = source->error();
+
+  auto [row, col] = machine.video().CursorPos(machine.video().active_page());
+  report.cursor_row = row;
+  report.cursor_col = col;
+  report.cursor_visible = machine.video().CursorVisible();
+  if (pc::FileSystem* fs = machine.kernel().file_system()) {
+    report.drive = fs->CurrentDrive();
+    report.dir = fs->CurrentDirectory(report.drive);
+  }
+
+  bool ok = !dump_failed;
+  auto cells = ActivePage(machine);
+  if (!o.screen_path.empty()) ok &= WriteWhole(o.screen_path, ScreenText(cells), err);
+  if (!o.attrs_path.empty()) ok &= WriteWhole(o.attrs_path, AttrText(cells), err);
+  if (!o.transcript_path.empty())
+    ok &= WriteWhole(o.transcript_path, machine.kernel().transcript(), err);
+  if (!o.log_path.empty()) {
+    std::string log;
+    for (const auto& l : machine.log().lines()) log += l + "\n";
+    ok &= WriteWhole(o.log_path, log, err);
+  }
+  if (!o.png_path.empty()) err << "qvpc run: --png is not available yet; no picture written\n";
+  if (!o.report_path.empty()) ok &= WriteWhole(o.report_path, ReportJson(report), err);
+  if (report.exit == 255 && !report.error.empty()) err << "qvpc run: " << report.error << "\n";
+  if (!ok && report.exit != 255) return 255;
+  return report.exit;
+}
+
+}  // namespace frontend
