@@ -9,6 +9,7 @@ namespace frontend {
 // The subcommands of qvpc. Each takes the arguments after its name and returns the process exit
 // status.
 int RunCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int InspectCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace frontend

@@ -23,8 +23,8 @@ uint16_t Get16(std::span<const uint8_t> b, size_t at) {
 }  // namespace
 
 std::vector<uint8_t> BuildProgramFile(const ProgramInfo& info) {
-  // 8086 stub at CS:IP = load segment:0.
-  std::vector<uint8_t> code = {
+  // 8086 stub at CS:IP = load segment:0, then the notice it prints, then the tag.
+  constexpr uint8_t kStub[] = {
       0x0E,              // push cs
       0x1F,              // pop ds
       0xBA, 0x00, 0x00,  // mov dx, offset notice
@@ -33,18 +33,19 @@ std::vector<uint8_t> BuildProgramFile(const ProgramInfo& info) {
       0xB8, 0x01, 0x4C,  // mov ax, 4C01h
       0xCD, 0x21,        // int 21h
   };
-  Put16(code, 3, static_cast<uint16_t>(code.size()));
-  code.insert(code.end(), kNotice.begin(), kNotice.end());
-  code.insert(code.end(), kTagMarker.begin(), kTagMarker.end());
-  code.insert(code.end(), info.tag.begin(), info.tag.end());
-  code.push_back(0);
+  std::string body(reinterpret_cast<const char*>(kStub), sizeof kStub);
+  body += kNotice;
+  body += kTagMarker;
+  body += info.tag;
+  body.push_back('\0');
 
-  size_t image = std::max<size_t>(info.layout.image_bytes, code.size());
+  size_t image = std::max<size_t>(info.layout.image_bytes, body.size());
   image = (image + 15) / 16 * 16;
-  code.resize(image, 0);
-
-  size_t total = kHeaderParas * 16 + image;
-  std::vector<uint8_t> file(kHeaderParas * 16, 0);
+  size_t header = kHeaderParas * 16;
+  size_t total = header + image;
+  std::vector<uint8_t> file(total, 0);
+  std::copy(body.begin(), body.end(), file.begin() + static_cast<std::ptrdiff_t>(header));
+  Put16(file, header + 3, static_cast<uint16_t>(sizeof kStub));
   file[0] = 'M';
   file[1] = 'Z';
   Put16(file, 0x02, static_cast<uint16_t>(total % 512));
@@ -58,7 +59,6 @@ std::vector<uint8_t> BuildProgramFile(const ProgramInfo& info) {
   Put16(file, 0x14, 0);
   Put16(file, 0x16, 0);
   Put16(file, 0x18, kMzHeaderBytes);
-  file.insert(file.end(), code.begin(), code.end());
   return file;
 }
 
