@@ -1,0 +1,113 @@
+#include "pc/fault.h"
+
+#include <gtest/gtest.h>
+
+namespace pc {
+namespace {
+
+TEST(FaultParse, AcceptsTheDocumentedForms) {
+  struct Case {
+    std::string_view spec;
+    uint8_t drive;
+    FaultCall call;
+    FaultEffect effect;
+    uint32_t nth;
+    bool and_later;
+    uint64_t bytes;
+    uint8_t code;
+    std::string_view name;
+  } cases[] = {
+      {"C:write:3:device=10", 2, FaultCall::kWrite, FaultEffect::kDeviceError, 3, false, 0, 10, ""},
+      {"a:read:1+:device=0x0C", 0, FaultCall::kRead, FaultEffect::kDeviceError, 1, true, 0, 12, ""},
+      {"C:full-after=1000", 2, FaultCall::kWrite, FaultEffect::kDiskFull, 0, false, 1000, 0, ""},
+      {"C:open:QVPROF:error=5", 2, FaultCall::kOpen, FaultEffect::kDosError, 0, false, 0, 5,
+       "QVPROF"},
+      {"C:open:x.dat:sharing", 2, FaultCall::kOpen, FaultEffect::kSharing, 0, false, 0, 0, "X.DAT"},
+      {"D:create:*.TMP:lock", 3, FaultCall::kCreate, FaultEffect::kLock, 0, false, 0, 0, "*.TMP"},
+      {"C:delete:QVLOG:device=2", 2, FaultCall::kDelete, FaultEffect::kDeviceError, 0, false, 0, 2,
+       "QVLOG"},
+      {"C:rename:*.*:error=0x11", 2, FaultCall::kRename, FaultEffect::kDosError, 0, false, 0, 17,
+       "*.*"},
+      {"B:find:*.*:error=18", 1, FaultCall::kFind, FaultEffect::kDosError, 0, false, 0, 18, "*.*"},
+  };
+  for (const Case& c : cases) {
+    FaultParse parsed = ParseFault(c.spec);
+    ASSERT_TRUE(parsed.rule) << c.spec << ": " << parsed.error;
+    const FaultRule& r = *parsed.rule;
+    EXPECT_EQ(r.drive, c.drive) << c.spec;
+    EXPECT_EQ(r.call, c.call) << c.spec;
+    EXPECT_EQ(r.effect, c.effect) << c.spec;
+    EXPECT_EQ(r.nth, c.nth) << c.spec;
+    EXPECT_EQ(r.and_later, c.and_later) << c.spec;
+    EXPECT_EQ(r.bytes, c.bytes) << c.spec;
+    EXPECT_EQ(r.code, c.code) << c.spec;
+    if (!c.name.empty()) {
+      EXPECT_EQ(r.name, *ParseDosName(c.name)) << c.spec;
+    }
+  }
+}
+
+TEST(FaultParse, RefusesMalformedRules) {
+  const std::string_view bad[] = {
+      "",
+      "C",
+      "CC:open:X:error=5",
+      "1:open:X:error=5",
+      "C:open:X",
+      "C:open:X:error=0",
+      "C:open:X:error=256",
+      "C:open:A.B.C:error=5",
+      "C:open:X:device=0x15",
+      "C:open:X:boom",
+      "C:delete:X:sharing",
+      "C:write:0:device=10",
+      "C:write:x:device=10",
+      "C:write:3",
+      "C:write:3:error=5",
+      "C:full-after=",
+      "C:full-after=-1",
+      "C:full-after=99999999999",
+      "C:format:X:error=5",
+  };
+  for (std::string_view spec : bad) {
+    FaultParse parsed = ParseFault(spec);
+    EXPECT_FALSE(parsed.rule) << spec;
+    EXPECT_FALSE(parsed.error.empty()) << spec;
+  }
+}
+
+TEST(DriveFaults, CountsTransfersAndLetsARetryThrough) {
+  DriveFaults faults;
+  faults.Add(*ParseFault("C:write:2:device=10").rule);
+  faults.Add(*ParseFault("C:read:3+:device=11").rule);
+  EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, faults.CountTransfer(FaultCall::kWrite), 0),
+            std::nullopt);
+  const uint32_t second = faults.CountTransfer(FaultCall::kWrite);
+  EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, second, 0), 10);
+  EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, second, 1), std::nullopt);
+  EXPECT_EQ(faults.TransferFault(FaultCall::kRead, 2, 0), std::nullopt);
+  EXPECT_EQ(faults.TransferFault(FaultCall::kRead, 3, 5), 11);
+  EXPECT_EQ(faults.TransferFault(FaultCall::kRead, 9, 0), 11);
+}
+
+TEST(DriveFaults, DiskFullBudgetIsAllOrNothing) {
+  DriveFaults faults;
+  EXPECT_TRUE(faults.TakeBytes(1u << 30));  // no rule: no limit
+  faults.Add(*ParseFault("C:full-after=1000").rule);
+  EXPECT_TRUE(faults.TakeBytes(600));
+  EXPECT_FALSE(faults.TakeBytes(401));
+  EXPECT_EQ(faults.bytes_left(), 400u);
+  EXPECT_TRUE(faults.TakeBytes(400));
+  EXPECT_FALSE(faults.TakeBytes(1));
+}
+
+TEST(DriveFaults, NamedRulesMatchByPattern) {
+  DriveFaults faults;
+  faults.Add(*ParseFault("C:open:QV*.*:error=5").rule);
+  EXPECT_NE(faults.ForCall(FaultCall::kOpen, *ParseDosName("QVPROF")), nullptr);
+  EXPECT_EQ(faults.ForCall(FaultCall::kOpen, *ParseDosName("AUTOEXEC.BAT")), nullptr);
+  EXPECT_EQ(faults.ForCall(FaultCall::kCreate, *ParseDosName("QVPROF")), nullptr);
+}
+
+}  // namespace
+}  // namespace pc
