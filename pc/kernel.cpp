@@ -235,7 +235,7 @@ CriticalAnswer Kernel::RaiseCriticalError(const CriticalError& e) {
                  " answer fail (nested)");
     return CriticalAnswer::kFail;
   }
-  SetExtendedError(static_cast<uint16_t>(e.code + 19));
+  SetExtendedError(e.extended != 0 ? e.extended : static_cast<uint16_t>(e.code + 19));
   Regs r;
   uint8_t ah = static_cast<uint8_t>((e.character_device ? 0x80 : 0) | (e.allow_ignore ? 0x20 : 0) |
                                     (e.allow_retry ? 0x10 : 0) | (e.allow_fail ? 0x08 : 0) |

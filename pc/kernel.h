@@ -38,6 +38,9 @@ struct CriticalError {
   bool allow_retry = true;
   bool allow_fail = true;
   bool character_device = false;
+  // What 59h reports while the handler runs; 0 means the device code plus 19. A sharing or lock
+  // violation passes 32 or 33 here, with code 0Ch (general failure) in DI as MS-DOS 4 does.
+  uint16_t extended = 0;
 };
 
 // The extended error of INT 21h 59h.
