@@ -105,7 +105,9 @@ inline constexpr const char* kErrorTexts80[] = {
     "Invalid parameter",
     "Network write fault",
 };
-inline constexpr ErrorTextRange kErrorTextRanges[] = {
+// The DOS error texts of the launcher's reports, as ranges in the order the lookup walks them.
+// BuildDataImage lays them out in the data segment as a linked chain (below).
+inline constexpr ErrorTextRange ErrorTextTable[] = {
     {1, kErrorTexts1}, {50, kErrorTexts50}, {80, kErrorTexts80}};
 
 static_assert(std::size(kErrorTexts1) == 36 && std::size(kErrorTexts50) == 23 &&
@@ -114,7 +116,7 @@ static_assert(std::size(kErrorTexts1) == 36 && std::size(kErrorTexts50) == 23 &&
 // Ends the chain of ranges, and stands for "no text" in a range's entries.
 inline constexpr uint16_t kNone = 0xFFFF;
 
-// ErrorTextTable in memory, one range after another:
+// ErrorTextTable in the data segment, each range linked to the next:
 //   +0 word  offset of the next range, kNone after the last
 //   +2 word  first error number
 //   +4 word  number of entries
@@ -197,7 +199,7 @@ constexpr DataImage BuildDataImage() {
   d.at.stack_sum = d.Reserve(2);
 
   uint16_t previous_link = kNone;
-  for (const ErrorTextRange& range : kErrorTextRanges) {
+  for (const ErrorTextRange& range : ErrorTextTable) {
     uint16_t here = d.Word(kNone);
     if (previous_link == kNone) {
       d.at.error_text_table = here;

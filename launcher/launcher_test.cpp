@@ -55,6 +55,7 @@ struct InstallPc {
   uint8_t bmoat_code = 0;
   std::string qvcopy_tail;
   std::vector<std::string> bmoat_tails;
+  uint16_t parent_psp = 0;
   uint16_t parent_block_paras = 0;
   uint8_t block_after_parent_signature = 0;
   uint16_t block_after_parent_owner = 0xFFFF;
@@ -71,8 +72,8 @@ struct InstallPc {
         [this](pc::ProgramContext& ctx) {
           pc::Memory& mem = ctx.machine.memory();
           qvcopy_tail = RawTail(ctx.machine, ctx.psp);
-          uint16_t parent = mem.Read16((uint32_t{ctx.psp} << 4) + pc::psp::kParent);
-          uint32_t mcb = (uint32_t{parent} - 1) << 4;
+          parent_psp = mem.Read16((uint32_t{ctx.psp} << 4) + pc::psp::kParent);
+          uint32_t mcb = (uint32_t{parent_psp} - 1) << 4;
           parent_block_paras = mem.Read16(mcb + pc::mcb::kSize);
           uint32_t next = mcb + ((uint32_t{parent_block_paras} + 1) << 4);
           block_after_parent_signature = mem.Read8(next);
@@ -184,7 +185,7 @@ TEST(Install, KeepsExactlyItsImageAndStackWhileQvcopyRuns) {
   pc.Run();
   EXPECT_EQ(pc.parent_block_paras, 283);  // 4,528 bytes from the PSP to the top of the stack
   EXPECT_EQ(pc.block_after_parent_signature, pc::mcb::kMore);
-  EXPECT_NE(pc.block_after_parent_owner, pc.m->kernel().root_psp());
+  EXPECT_NE(pc.block_after_parent_owner, pc.parent_psp);
 }
 
 TEST(Install, LoadFailuresAreReportedWithTheDosText) {
