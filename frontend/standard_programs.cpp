@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "frontend/bmoat_standin.h"
+#include "launcher/launcher.h"
 #include "pc/machine.h"
 
 namespace frontend {
@@ -41,6 +43,8 @@ pc::ProgramInfo HelloProgram() {
 pc::ProgramRegistry StandardPrograms() {
   pc::ProgramRegistry r;
   r.Add(HelloProgram());
+  r.Add(launcher::InstallProgram());
+  r.Add(BmoatStandIn());
   return r;
 }
 
