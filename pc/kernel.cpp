@@ -227,6 +227,12 @@ void Kernel::Fail(Regs& r, uint16_t code) {
   r.set_carry(true);
 }
 
+void Kernel::FailNarrowed(Regs& r, uint16_t returned, uint16_t extended) {
+  SetExtendedError(extended);
+  r.ax = returned;
+  r.set_carry(true);
+}
+
 CriticalAnswer Kernel::RaiseCriticalError(const CriticalError& e) {
   const char drive = static_cast<char>('A' + e.drive);
   if (critical_depth_ > 0) {
@@ -339,6 +345,16 @@ uint8_t& Kernel::JftSlot(uint16_t psp_seg, int handle) {
   return m_.memory().Span((uint32_t{psp_seg} << 4) + psp::kJft + handle, 1)[0];
 }
 
+bool Kernel::HandleAvailable() const {
+  if (FreeSftSlot() < 0) return false;
+  for (int h = 0; h < psp::kJftEntries; ++h) {
+    if (m_.memory().Peek((uint32_t{current_psp_} << 4) + psp::kJft + h) == psp::kFreeHandle) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int Kernel::FreeSftSlot() const {
   for (int i = 0; i < kSftEntries; ++i)
     if (!sft_[i].file) return i;
@@ -399,14 +415,14 @@ void Kernel::HandleCall(Regs& r) {
     case 0x3F: {
       uint16_t done = 0;
       err = file->Read(Bytes(Addr::Ds(r, r.dx), r.cx), done);
-      if (err) return Fail(r, Narrow({6}, 5, err));
+      if (err) return FailNarrowed(r, Narrow({6}, 5, err), err);
       r.ax = done;
       return Ok(r);
     }
     case 0x40: {
       uint16_t done = 0;
       err = file->Write(Bytes(Addr::Ds(r, r.dx), r.cx), done);
-      if (err) return Fail(r, Narrow({6}, 5, err));
+      if (err) return FailNarrowed(r, Narrow({6}, 5, err), err);
       r.ax = done;
       return Ok(r);
     }
@@ -415,7 +431,7 @@ void Kernel::HandleCall(Regs& r) {
       uint32_t pos = 0;
       int32_t off = static_cast<int32_t>((uint32_t{r.cx} << 16) | r.dx);
       err = file->Seek(r.al(), off, pos);
-      if (err) return Fail(r, Narrow({6}, 1, err));
+      if (err) return FailNarrowed(r, Narrow({6}, 1, err), err);
       r.ax = static_cast<uint16_t>(pos);
       r.dx = static_cast<uint16_t>(pos >> 16);
       return Ok(r);
@@ -448,7 +464,7 @@ void Kernel::HandleCall(Regs& r) {
       } else {
         return Fail(r, 1);
       }
-      if (err) return Fail(r, Narrow({6, 8, 13}, 1, err));
+      if (err) return FailNarrowed(r, Narrow({6, 8, 13}, 1, err), err);
       return Ok(r);
     }
     default:

@@ -107,6 +107,8 @@ class Kernel {
   // Handles of the current process.
   // Returns the new handle, or -1 when the process or the system has no free one (DOS error 4).
   int AllocateHandle(std::shared_ptr<OpenFile> file, bool no_inherit = false);
+  // Whether AllocateHandle would succeed: open and create check this before touching the disk.
+  bool HandleAvailable() const;
   std::shared_ptr<OpenFile> FileForHandle(uint16_t handle) const;
   uint16_t CloseHandle(uint16_t handle);
   int open_entries() const;
@@ -158,6 +160,8 @@ class Kernel {
   };
 
   void Fail(Regs& r, uint16_t code);
+  // AX gets the function's narrowed code, 59h the true one (83 after an INT 24h Fail).
+  void FailNarrowed(Regs& r, uint16_t returned, uint16_t extended);
   void Ok(Regs& r) { r.set_carry(false); }
   void HandleCall(Regs& r);
   void MemoryCall(Regs& r);
