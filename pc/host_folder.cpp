@@ -241,6 +241,25 @@ uint64_t CountUsedClusters(const Volume& volume, int dir_fd, int depth) {
   return used;
 }
 
+// Adding or removing entries moves a host directory's modification time; a DOS directory's
+// stamp stays the time it was made, so the time is put back.
+class KeepDirectoryTime {
+ public:
+  explicit KeepDirectoryTime(int dir_fd) : fd_(dir_fd), valid_(fstat(dir_fd, &st_) == 0) {}
+  KeepDirectoryTime(const KeepDirectoryTime&) = delete;
+  KeepDirectoryTime& operator=(const KeepDirectoryTime&) = delete;
+  ~KeepDirectoryTime() {
+    if (!valid_) return;
+    const struct timespec times[2] = {st_.st_atim, st_.st_mtim};
+    futimens(fd_, times);
+  }
+
+ private:
+  int fd_;
+  struct stat st_ {};
+  bool valid_;
+};
+
 class HostFile : public MediumFile {
  public:
   HostFile(std::shared_ptr<Volume> volume, UniqueFd fd)
@@ -423,6 +442,7 @@ MediumResult<std::unique_ptr<MediumFile>> HostFolder::CreateFile(const DosPath& 
     if (path.size() == 1 && RootEntryCount() >= volume_->geometry.root_entries) {
       return {MediumStatus::kDirectoryFull, {}};
     }
+    KeepDirectoryTime keep(parent.value.get());
     fd = UniqueFd(
         openat(parent.value.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) return {StatusFromErrno(errno), {}};
@@ -464,6 +484,7 @@ MediumStatus HostFolder::MakeDirectory(const DosPath& path, DosStamp stamp) {
     return MediumStatus::kDirectoryFull;
   }
   if (volume_->FreeClusters() < 1) return MediumStatus::kDiskFull;
+  KeepDirectoryTime keep(parent.value.get());
   if (mkdirat(parent.value.get(), host.c_str(), 0777) != 0) return StatusFromErrno(errno);
   ++volume_->used_clusters;
   return SetStamp(path, stamp);
@@ -477,6 +498,7 @@ MediumStatus HostFolder::RemoveDirectory(const DosPath& path) {
   if (!entry.ok()) return entry.status;
   if (!entry.value.is_directory()) return MediumStatus::kAccessDenied;
   const std::string host = HostNameOf(path.back());
+  KeepDirectoryTime keep(parent.value.get());
   if (unlinkat(parent.value.get(), host.c_str(), AT_REMOVEDIR) != 0) {
     return errno == EEXIST ? MediumStatus::kNotEmpty : StatusFromErrno(errno);
   }
@@ -492,6 +514,7 @@ MediumStatus HostFolder::DeleteFile(const DosPath& path) {
   if (!entry.ok()) return entry.status;
   if (entry.value.is_directory()) return MediumStatus::kAccessDenied;
   const std::string host = HostNameOf(path.back());
+  KeepDirectoryTime keep(parent.value.get());
   if (unlinkat(parent.value.get(), host.c_str(), 0) != 0) return StatusFromErrno(errno);
   volume_->Release(volume_->ClustersFor(entry.value.size_bytes));
   return MediumStatus::kOk;
@@ -516,6 +539,8 @@ MediumStatus HostFolder::Rename(const DosPath& from, const DosPath& to) {
   if (to.size() == 1 && !same_directory && RootEntryCount() >= volume_->geometry.root_entries) {
     return MediumStatus::kDirectoryFull;
   }
+  KeepDirectoryTime keep_from(from_dir.value.get());
+  KeepDirectoryTime keep_to(to_dir.value.get());
   if (renameat2(from_dir.value.get(), from_host.c_str(), to_dir.value.get(), to_host.c_str(),
                 RENAME_NOREPLACE) != 0) {
     return StatusFromErrno(errno);
