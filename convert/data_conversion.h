@@ -26,8 +26,8 @@ ConversionResult ConvertLog(DosFiles& files, const ConversionPaths& paths);
 ConversionResult ConvertUserFile(DosFiles& files, const ConversionPaths& paths);
 
 // The settings file: one scrambled setting a line. Codes 3, 6, 9, 12, 14 (the old file cannot
-// be deleted) and 13 (the rename fails); 9 also for a file of more than 2047 characters of text
-// or with a setting of more than 126.
+// be deleted) and 13 (the rename fails); 9 also for a file of more than 2047 characters of text,
+// or with a setting of more than 126 or with a character that a scrambled line cannot hold.
 ConversionResult ConvertSettingsFile(DosFiles& files, const ConversionPaths& paths);
 
 }  // namespace convert

@@ -75,13 +75,21 @@ std::vector<std::string> PlainSettings(std::span<const std::string> words, DataF
   return settings;
 }
 
+bool IsStorableSetting(std::string_view setting) {
+  return setting.size() <= kMaxSettingChars &&
+         std::all_of(setting.begin(), setting.end(), [](char c) {
+           const auto code = static_cast<unsigned char>(c);
+           return code >= 33 && code <= 160 && code != 128;
+         });
+}
+
 ConvertedSettings ConvertSettingsText(std::string_view text) {
   if (text.size() > kMaxSettingsTextChars) return {SettingsProblem::kTextTooLong, {}};
   const std::vector<std::string> words = SettingWords(text);
-  const bool fits = std::all_of(words.begin(), words.end(), [](const std::string& word) {
-    return word.size() <= kMaxSettingChars;
-  });
-  if (!fits) return {SettingsProblem::kSettingTooLong, {}};
+  for (const std::string& word : words) {
+    if (word.size() > kMaxSettingChars) return {SettingsProblem::kSettingTooLong, {}};
+    if (!IsStorableSetting(word)) return {SettingsProblem::kNotStorable, {}};
+  }
   const DataFormat format = DetectSettingsFormat(words).value_or(DataFormat::kEarlier);
   ConvertedSettings converted;
   for (std::string& setting : PlainSettings(words, format)) {
@@ -109,7 +117,7 @@ std::vector<std::string> AdaptSettingsLines(std::span<const std::string> lines, 
     if (line.size() <= kMaxSettingChars) {
       const std::string setting = Unscramble(line, WidthOf(line));
       const std::string changed = FreshInstallSetting(setting, colour_monitor, target_dir);
-      if (changed != setting && changed.size() <= kMaxSettingChars) {
+      if (changed != setting && IsStorableSetting(changed)) {
         kept = Scramble(changed, WidthOf(changed));
       }
     }

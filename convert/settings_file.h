@@ -41,11 +41,16 @@ std::optional<DataFormat> DetectSettingsFormat(std::span<const std::string> word
 // in the current one.
 std::vector<std::string> PlainSettings(std::span<const std::string> words, DataFormat format);
 
+// A setting that a scrambled line holds exactly: at most kMaxSettingChars characters, each from
+// 33 to 160 but not 128, which ends an unscrambled text.
+bool IsStorableSetting(std::string_view setting);
+
 // Turning a settings file's text into lines of the current format.
 enum class SettingsProblem {
   kNone,
   kTextTooLong,     // more than kMaxSettingsTextChars characters
   kSettingTooLong,  // a word of more than kMaxSettingChars characters
+  kNotStorable,     // a word with a character that a scrambled line cannot hold
 };
 struct ConvertedSettings {
   SettingsProblem problem = SettingsProblem::kNone;
@@ -65,7 +70,7 @@ std::string FreshInstallSetting(std::string_view setting, bool colour_monitor,
 // The same for the scrambled lines of a copied settings file, as the installation rewrites it:
 // each line is unscrambled at its length, changed by FreshInstallSetting and scrambled at its
 // new length. A line that no rule changes is kept as it is, and so is a line longer than
-// kMaxSettingChars, or one whose new setting would be.
+// kMaxSettingChars, or one whose new setting would not be storable.
 std::vector<std::string> AdaptSettingsLines(std::span<const std::string> lines, bool colour_monitor,
                                             std::string_view target_dir);
 

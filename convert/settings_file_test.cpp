@@ -85,6 +85,19 @@ TEST(SettingsConversionTest, RefusesTextAndSettingsBeyondTheLimits) {
   EXPECT_TRUE(too_long.lines.empty());
 }
 
+// A scrambled line holds the characters 33 to 160 except 128; any other would come back changed
+// or cut the setting short.
+TEST(SettingsConversionTest, RefusesCharactersAScrambledLineCannotHold) {
+  for (const char* word : {"dir=\x80x", "dir=\xA1", "dir=\xFF", "a=\x01"}) {
+    EXPECT_EQ(ConvertSettingsText(std::string("a=1 ") + word).problem,
+              SettingsProblem::kNotStorable);
+  }
+  const std::string extended = "qvpassDir=C:\\\x8E\xA0";  // 142 and 160 come back whole
+  const Lines lines = ConvertSettingsText(extended).lines;
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Unscramble(lines[0], static_cast<int>(extended.size())), extended);
+}
+
 TEST(SettingsFormatTest, TellsEarlierFromCurrent) {
   const Lines plain = {"colorMode=1", "qvpassDir=C:\\QVMAIN", "minPasswordLen=4"};
   EXPECT_EQ(DetectSettingsFormat(plain), DataFormat::kEarlier);
@@ -134,6 +147,7 @@ TEST(FreshInstallSettingsTest, KeepsLinesItCannotRewriteWhole) {
   const Lines before = {long_line, dir_line};
   const std::string long_dir = "C:\\" + std::string(114, 'D');  // "qvpassDir=" + 117 = 127
   EXPECT_EQ(AdaptSettingsLines(before, true, long_dir), before);
+  EXPECT_EQ(AdaptSettingsLines(before, true, "C:\\\x80"), before);
 }
 
 }  // namespace
