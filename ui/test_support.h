@@ -4,6 +4,7 @@
 // test binary.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,37 @@ struct TestPc {
   std::unique_ptr<pc::Machine> machine;
   std::shared_ptr<pc::QueueKeySource> keys;
   std::unique_ptr<Screen> screen;
+};
+
+// A PC on which a test program runs as DOS's child: body gets a Screen of its own, as QVCOPY's
+// program object would hold one.
+struct ProgramPc {
+  explicit ProgramPc(std::function<void(Screen&)> program_body,
+                     pc::Adapter adapter = pc::Adapter::kVga)
+      : body(std::move(program_body)) {
+    builder.config.adapter = adapter;
+    builder.AddProgram('A', "UITEST.EXE", "ui-test", [this](pc::ProgramContext& ctx) {
+      Screen s(ctx.machine);
+      body(s);
+    });
+    machine = builder.Build();
+    keys = std::make_shared<pc::QueueKeySource>();
+    machine->keyboard().SetSource(keys);
+  }
+
+  pc::ExecResult Run(std::string_view tail = "") {
+    return machine->kernel().RunCommand("A:UITEST" + std::string(tail));
+  }
+  void Type(std::string_view text) {
+    for (char c : text) keys->Key(KeyChar(c));
+  }
+  void Press(std::string_view name) { keys->Key(KeyNamed(name)); }
+  std::string Row(int row) { return pc::testing::ScreenRow(*machine, row); }
+
+  std::function<void(Screen&)> body;
+  pc::testing::PcBuilder builder;
+  std::unique_ptr<pc::Machine> machine;
+  std::shared_ptr<pc::QueueKeySource> keys;
 };
 
 }  // namespace ui::testing
