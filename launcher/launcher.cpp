@@ -18,10 +18,6 @@ pc::Regs Dos(Launcher& l, pc::Regs r) {
   return r;
 }
 
-bool IsDriveLetter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 void EndLauncher(Launcher& l) {
   pc::Regs r;
   r.ax = 0x4C00;
@@ -182,11 +178,10 @@ LaunchResult LaunchChild(Launcher& l, pc::FarPtr name, pc::FarPtr tail) {
 
 std::optional<uint16_t> ChooseBmoatSwitch(Launcher& l, uint8_t code) {
   // 2 is QVCOPY's ordinary end. Codes below 129 come only from a QVCOPY that stopped before it
-  // set any code, and a "letter" that is no letter only from a code QVCOPY never forms: none of
-  // them is a request to touch a disk's protection.
+  // set any code: none of them is a request to touch a disk's protection. Every code from 129 up
+  // is taken apart by the same two rules, whatever character they give.
   if (code < kHandOffFirst) return std::nullopt;
   const uint8_t letter = static_cast<uint8_t>(64 + code % 64);
-  if (!IsDriveLetter(letter)) return std::nullopt;
   const DataOffsets& at = kDataImage.at;
   uint16_t bmoat_switch = (code & kRemoveBit) ? at.remove_switch : at.install_switch;
   l.machine.memory().Write8(l.Data(static_cast<uint16_t>(bmoat_switch + kSwitchLetter)), letter);

@@ -139,10 +139,10 @@ TEST(Install, QvcopysReturnCodeDecidesWhetherAndHowBmoatRuns) {
       {1, nullptr},
       {3, nullptr},
       {128, nullptr},
-      {155, nullptr} /* '[' */,
-      {160, nullptr} /* '`' */,
-      {192, nullptr} /* '@' */,
-      {255, nullptr} /* DEL */,
+      {155, "/BMI=["},
+      {160, "/BMI=`"},
+      {192, "/BMR=@"},
+      {255, "/BMR=\x7F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
