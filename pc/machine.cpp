@@ -72,6 +72,7 @@ void Machine::InstallBios() {
 }
 
 void Machine::Int(uint8_t n, Regs& r) {
+  if (activity_hook_) activity_hook_();
   CallFar(GetVector(n), r);
 }
 

@@ -98,6 +98,11 @@ class Machine {
     if (wait_hook_) wait_hook_();
   }
 
+  // Called at every software interrupt, so that a front end can follow a program that works
+  // without waiting for keys (redraw its screen, take keys typed meanwhile). Runs on the hot path:
+  // the hook must be cheap when it has nothing to do.
+  void SetActivityHook(std::function<void()> hook) { activity_hook_ = std::move(hook); }
+
  private:
   void InstallBios();
   void Int15(Regs& r);
@@ -126,6 +131,7 @@ class Machine {
   uint64_t cli_count_ = 0;
   uint64_t sti_count_ = 0;
   std::function<void()> wait_hook_;
+  std::function<void()> activity_hook_;
 };
 
 }  // namespace pc
