@@ -452,6 +452,33 @@ TEST_F(DosCallsTest, Rename56h) {
   EXPECT_EQ(r.ax, 16);  // holds the current directory
 }
 
+TEST_F(DosCallsTest, ExtendedError59hGivesClassActionAndLocus) {
+  ASSERT_FALSE(Call(0x3D10, "C:\\QVMAIN\\QVPROF").carry());  // held, deny all
+  InstallHandler();
+  struct Case {
+    std::string_view what;
+    uint16_t ax;
+    std::string_view name;
+    uint16_t code;
+    uint8_t error_class, action, locus;
+  } cases[] = {
+      {"file not found", 0x3D00, "C:\\NONE", 2, 8, 3, 2},
+      {"path not found", 0x3D00, "C:\\NOPE\\X", 3, 8, 3, 2},
+      {"access denied", 0x3C00, "C:\\RO.TXT", 5, 3, 3, 2},
+      {"sharing violation", 0x3D40, "C:\\QVMAIN\\QVPROF", 32, 10, 2, 2},
+      {"cannot make directory entry", 0x3C00, "D:\\THREE", 82, 1, 4, 2},
+      {"fail on INT 24h", 0x3D00, "B:X", 83, 13, 4, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Call(c.ax, c.name).carry()) << c.what;
+    Regs r = testing::Dos(*machine_, Regs{.ax = 0x5900});
+    EXPECT_EQ(r.ax, c.code) << c.what;
+    EXPECT_EQ(r.bh(), c.error_class) << c.what;
+    EXPECT_EQ(r.bl(), c.action) << c.what;
+    EXPECT_EQ(r.ch(), c.locus) << c.what;
+  }
+}
+
 TEST_F(DosCallsTest, SelectDisk0EhCurrentDisk19hFreeSpace36h) {
   EXPECT_EQ(SelectDisk(0), 5);  // LASTDRIVE=E
   EXPECT_EQ(Call(0x1900).al(), 0);
