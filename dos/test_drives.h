@@ -101,6 +101,10 @@ class DrivePc {
     Dos({.ax = 0x5701, .bx = open.ax, .cx = time, .dx = date});
     Dos({.ax = 0x3E00, .bx = open.ax});
   }
+  void ChangeDir(std::string path) {
+    pc::Regs r = Dos({.ax = 0x3B00, .dx = 0, .ds_host = Asciiz(path)});
+    if (r.carry()) ADD_FAILURE() << "3Bh " << path << ": " << r.ax;
+  }
   // Date in DX, time in CX.
   pc::Regs Stamp(std::string name) {
     pc::Regs open = Dos({.ax = 0x3D00, .dx = 0, .ds_host = Asciiz(name)});
