@@ -231,8 +231,9 @@ DosStatus DosFileSystem::NamedFault(uint8_t drive, FaultCall call, const DosName
       const bool write = call != FaultCall::kOpen && call != FaultCall::kFind &&
                          call != FaultCall::kChdir && call != FaultCall::kAttr;
       // Reading the directory fails: the call reports its path as not found.
+      const uint8_t code = rule->code;
       return Critical(DiskError(drive, write, kAreaRoot, false), dos_error::kPathNotFound,
-                      [rule](int) -> std::optional<uint8_t> { return rule->code; });
+                      [code](int) -> std::optional<uint8_t> { return code; });
     }
     case FaultEffect::kSharing:
     case FaultEffect::kLock:
@@ -277,11 +278,8 @@ DosStatus DosFileSystem::CheckShared(const CanonicalPath& path, uint8_t mode, bo
 }
 
 bool DosFileSystem::HoldsCurrentDirectory(const CanonicalPath& path) {
-  for (uint8_t d = 0; d < DriveTable::kDriveCount; ++d) {
-    const DosPath* cds = CurrentDirectoryOf(d);
-    if (cds != nullptr && d == path.drive && StartsWith(*cds, path.path)) return true;
-  }
-  return false;
+  const DosPath* cds = CurrentDirectoryOf(path.drive);
+  return cds != nullptr && StartsWith(*cds, path.path);
 }
 
 void DosFileSystem::DetachOpenFiles(const CanonicalPath& path) {
@@ -301,10 +299,8 @@ DosStatus DosFileSystem::MediumFailure(uint8_t drive, MediumStatus status, uint8
   error.allow_retry = false;
   const uint8_t code = status == MediumStatus::kWriteProtected ? device_error::kWriteProtect
                                                                : device_error::kGeneralFailure;
-  return Critical(error, dos_error::kAccessDenied, [code](int attempt) -> std::optional<uint8_t> {
-    if (attempt > 0) return std::nullopt;
-    return code;
-  });
+  return Critical(error, dos_error::kAccessDenied,
+                  [code](int) -> std::optional<uint8_t> { return code; });
 }
 
 DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
@@ -343,12 +339,9 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
   if (parsed.error) return Error(parsed.error);
   const CanonicalPath& path = parsed.path;
   if (path.wildcards || path.device) return Error(dos_error::kPathNotFound);
-  // Exactly some drive's current directory: checked before anything else.
-  for (uint8_t d = 0; d < DriveTable::kDriveCount; ++d) {
-    const DosPath* cds = CurrentDirectoryOf(d);
-    if (cds != nullptr && d == path.drive && *cds == path.path) {
-      return Error(dos_error::kCurrentDirectory);
-    }
+  // Exactly the drive's current directory: checked before anything else.
+  if (const DosPath* cds = CurrentDirectoryOf(path.drive); cds != nullptr && *cds == path.path) {
+    return Error(dos_error::kCurrentDirectory);
   }
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;

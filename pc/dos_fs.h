@@ -116,7 +116,7 @@ class DosFileSystem {
                        const FaultRule** sharing = nullptr);
   DosStatus CheckShared(const CanonicalPath& path, uint8_t mode, bool read_only,
                         const FaultRule* injected);
-  // True when path is some drive's current directory or lies above one.
+  // True when path is its drive's current directory or lies above it.
   bool HoldsCurrentDirectory(const CanonicalPath& path);
   void DetachOpenFiles(const CanonicalPath& path);
   // A refusal of the medium after DOS's own checks passed: a write-protected or failing host
