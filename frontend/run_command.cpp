@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -8,10 +9,14 @@
 #include "frontend/commands.h"
 #include "frontend/key_script.h"
 #include "frontend/options.h"
+#include "frontend/psf_font.h"
 #include "frontend/report.h"
 #include "frontend/screen_dump.h"
+#include "frontend/screen_model.h"
+#include "frontend/screen_picture.h"
 #include "frontend/script_key_source.h"
 #include "frontend/standard_programs.h"
+#include "frontend/terminal_run.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/program_folder_fs.h"
@@ -49,6 +54,32 @@ std::span<const uint8_t> ActivePage(pc::Machine& m) {
   return m.memory().Span(m.video().PageBase(m.video().active_page()), 25 * 80 * 2);
 }
 
+bool WritePicture(const std::string& path, const pc::Machine& m, const Cp437Font& font,
+                  std::ostream& err) {
+  std::string error = WritePng(path, RenderScreenPicture(CaptureScreen(m), font));
+  if (!error.empty()) err << "qvpc run: " << error << "\n";
+  return error.empty();
+}
+
+// The terminal's media menu offers the folders of the floppy drives given on the command line and
+// an empty drive.
+TerminalSetup TerminalSetupFor(const RunOptions& o) {
+  TerminalSetup setup;
+  setup.quiet = o.quiet;
+  for (const DriveSpec& d : o.drives) {
+    if (d.type != DriveType::kFloppy) continue;
+    setup.floppies.push_back({d.letter, d.host_path});
+    bool known = d.host_path.empty();
+    for (const MediaEntry& m : setup.media) known |= m.host_path == d.host_path;
+    if (!known)
+      setup.media.push_back({std::filesystem::path(d.host_path).filename().string(), d.host_path});
+  }
+  setup.media.push_back({"No disk", ""});
+  // Media changes come with the drive layer.
+  setup.change_medium = nullptr;
+  return setup;
+}
+
 std::unique_ptr<pc::FileSystem> MakeFileSystem(const RunOptions& o) {
   auto fs = std::make_unique<pc::ProgramFolderFs>();
   for (const DriveSpec& d : o.drives)
@@ -67,24 +98,32 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   }
   const RunOptions& o = *parsed.options;
 
-  std::vector<ScriptStep> steps;
-  if (o.keys_path.empty()) {
-    if (isatty(STDIN_FILENO)) {
-      err << "qvpc run: the interactive terminal is not available yet; give --keys FILE\n";
-    } else {
-      err << "qvpc run: no --keys given and standard input is not a terminal\n";
+  const bool on_terminal = o.keys_path.empty();
+  if (on_terminal && !isatty(STDIN_FILENO)) {
+    err << "qvpc run: no --keys given and standard input is not a terminal\n";
+    return 2;
+  }
+  KeyScriptResult keys;
+  if (!on_terminal) {
+    std::string script;
+    if (!ReadWhole(o.keys_path, script)) {
+      err << "qvpc run: cannot read key script " << o.keys_path << "\n";
+      return 2;
     }
-    return 2;
+    keys = ParseKeyScript(script);
+    if (!keys.error.empty()) {
+      err << "qvpc run: " << o.keys_path << ": " << keys.error << "\n";
+      return 2;
+    }
   }
-  std::string script;
-  if (!ReadWhole(o.keys_path, script)) {
-    err << "qvpc run: cannot read key script " << o.keys_path << "\n";
-    return 2;
-  }
-  KeyScriptResult keys = ParseKeyScript(script);
-  if (!keys.error.empty()) {
-    err << "qvpc run: " << o.keys_path << ": " << keys.error << "\n";
-    return 2;
+  std::optional<Cp437Font> font;
+  if (!o.png_path.empty()) {
+    FontResult loaded = LoadConsoleFont();
+    if (!loaded.font) {
+      err << "qvpc run: --png: " << loaded.error << "\n";
+      return 2;
+    }
+    font = std::move(loaded.font);
   }
 
   pc::MachineConfig config;
@@ -92,6 +131,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   config.dos_major = static_cast<uint8_t>(o.dos_major);
   config.dos_minor = static_cast<uint8_t>(o.dos_minor);
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
+  config.real_time_clock = on_terminal;
   pc::Machine machine(config, StandardPrograms());
   machine.kernel().SetFileSystem(MakeFileSystem(o));
 
@@ -101,9 +141,21 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     auto cells = ActivePage(machine);
     dump_failed |= !WriteWhole(name + ".screen", ScreenText(cells), err);
     dump_failed |= !WriteWhole(name + ".attrs", AttrText(cells), err);
+    if (font) dump_failed |= !WritePicture(name + ".png", machine, *font, err);
   };
-  auto source = std::make_shared<ScriptKeySource>(std::move(keys.steps), actions);
-  machine.keyboard().SetSource(source);
+  std::shared_ptr<ScriptKeySource> source;
+  std::unique_ptr<TerminalRun> terminal;
+  if (on_terminal) {
+    std::string error;
+    terminal = TerminalRun::Start(machine, TerminalSetupFor(o), error);
+    if (!terminal) {
+      err << "qvpc run: " << error << "\n";
+      return 2;
+    }
+  } else {
+    source = std::make_shared<ScriptKeySource>(std::move(keys.steps), actions);
+    machine.keyboard().SetSource(source);
+  }
 
   RunReport report;
   std::string line = o.command + (o.tail.empty() ? "" : " " + o.tail);
@@ -121,12 +173,17 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     report.ended = "keys-ran-out";
     report.exit = 255;
     report.error = "the key script ran out while the program waited for a key";
+  } catch (const RunQuit& q) {
+    report.ended = "quit";
+    report.exit = 255;
+    report.error = "the run was " + q.reason;
   } catch (const std::exception& e) {
     report.ended = "error";
     report.exit = 255;
     report.error = e.what();
   }
-  if (!source->error().empty() && report.error.empty()) report.error = source->error();
+  if (terminal) terminal->Finish();
+  if (source && !source->error().empty() && report.error.empty()) report.error = source->error();
 
   auto [row, col] = machine.video().CursorPos(machine.video().active_page());
   report.cursor_row = row;
@@ -148,7 +205,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     for (const auto& l : machine.log().lines()) log += l + "\n";
     ok &= WriteWhole(o.log_path, log, err);
   }
-  if (!o.png_path.empty()) err << "qvpc run: --png is not available yet; no picture written\n";
+  if (font) ok &= WritePicture(o.png_path, machine, *font, err);
   if (!o.report_path.empty()) ok &= WriteWhole(o.report_path, ReportJson(report), err);
   if (report.exit == 255 && !report.error.empty()) err << "qvpc run: " << report.error << "\n";
   if (!ok && report.exit != 255) return 255;
