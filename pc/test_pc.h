@@ -9,11 +9,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "pc/dos_file_calls.h"
+#include "pc/drive.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
-#include "pc/program_folder_fs.h"
 #include "pc/programs.h"
 
 namespace pc::testing {
@@ -42,10 +44,26 @@ class PcBuilder {
   MachineConfig config;
   ProgramRegistry programs;
 
+  // A drive on a fresh host folder: a floppy for A: and B:, a hard disk for the others.
   std::filesystem::path Drive(char letter) {
     auto p = root_.path() / std::string(1, letter);
     std::filesystem::create_directories(p);
-    drives_[letter] = p;
+    DriveConfig c;
+    c.kind = letter <= 'B' ? DriveKind::kFloppy : DriveKind::kHard;
+    c.folder = p;
+    configs_[letter] = c;
+    return p;
+  }
+  // A drive set up in full; an empty folder makes an empty floppy drive.
+  void Configure(char letter, DriveConfig config) { configs_[letter] = std::move(config); }
+  DriveConfig& ConfigOf(char letter) {
+    if (!configs_.count(letter)) Drive(letter);
+    return configs_[letter];
+  }
+  // A folder for a medium to insert later.
+  std::filesystem::path Folder(const std::string& name) {
+    auto p = root_.path() / name;
+    std::filesystem::create_directories(p);
     return p;
   }
 
@@ -58,24 +76,32 @@ class PcBuilder {
   }
 
   void WriteFile(char drive, const std::string& file, const std::vector<uint8_t>& bytes) {
-    auto dir = drives_.count(drive) ? drives_[drive] : Drive(drive);
+    auto dir = configs_.count(drive) ? configs_[drive].folder : Drive(drive);
     std::ofstream out(dir / file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
 
+  // The drive layer of the last Build().
+  DosFileCalls* files = nullptr;
+
   std::unique_ptr<Machine> Build(char current = 'A') {
     auto m = std::make_unique<Machine>(config, programs);
-    auto fs = std::make_unique<ProgramFolderFs>();
-    for (auto& [letter, dir] : drives_) fs->AddDrive(letter, dir.string());
-    fs->SetCurrentDrive(current);
+    DriveTable drives;
+    for (auto& [letter, c] : configs_) {
+      std::string err = drives.Configure(letter, c);
+      if (!err.empty()) throw std::runtime_error("drive " + std::string(1, letter) + ": " + err);
+    }
+    auto fs = std::make_unique<DosFileCalls>(*m, std::move(drives));
+    files = fs.get();
+    fs->dos().SelectDisk(static_cast<uint8_t>(current - 'A'));
     m->kernel().SetFileSystem(std::move(fs));
     return m;
   }
 
  private:
   TempDir root_;
-  std::map<char, std::filesystem::path> drives_;
+  std::map<char, DriveConfig> configs_;
 };
 
 // INT 21h with the given AX, for short test programs.
