@@ -24,7 +24,7 @@ inline constexpr size_t kFindNameBytes = 13;
 
 // What ExitCodeHook needs when it ends the program. The hook is still in place when the run
 // time's normal end issues 4Ch after the program's own objects are gone, so this lives in a
-// block of its own that the hook shares (as the real program keeps it in its code segment).
+// block of its own that the hook shares, as a DOS program keeps such data in its code segment.
 struct ExitCodeCell {
   uint8_t exit_code = 0;
   bool hook_installed = false;
