@@ -50,8 +50,8 @@ std::vector<std::string> FindAll(Screen& s, std::string_view pattern, uint16_t& 
   Dos(s, set);
 
   std::vector<std::string> names;
-  std::string spec = Asciiz(pattern);
-  pc::Regs r = WithName(0x4E, spec);
+  std::string asciiz = Asciiz(pattern);
+  pc::Regs r = WithName(0x4E, asciiz);
   r.cx = kNormalFiles;
   r = Dos(s, r);
   error = r.carry() ? r.ax : 0;

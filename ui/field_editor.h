@@ -21,8 +21,8 @@ constexpr int kFieldResumeAtCol = 2;  // back into the field at the given column
 // cells up to the last non-blank one, and the field is painted in done_attr.
 //
 // A fresh start with an empty text, or with the field's row off the screen, returns at once
-// without touching length or key. A field is cut at the end of its row. A resume without an
-// earlier fresh start starts afresh.
+// without touching length or key. A field is cut at the end of its row, and text then comes back
+// as long as the field. A resume without an earlier fresh start starts afresh.
 void EditField(Screen& s, std::string& text, int& length, int& key, bool numeric_only,
                bool upper_case, int done_attr, int edit_attr, int row, int col);
 
