@@ -17,9 +17,9 @@
 #include "frontend/script_key_source.h"
 #include "frontend/standard_programs.h"
 #include "frontend/terminal_run.h"
+#include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
-#include "pc/program_folder_fs.h"
 
 namespace frontend {
 
@@ -75,16 +75,46 @@ TerminalSetup TerminalSetupFor(const RunOptions& o) {
       setup.media.push_back({std::filesystem::path(d.host_path).filename().string(), d.host_path});
   }
   setup.media.push_back({"No disk", ""});
-  // Media changes come with the drive layer.
-  setup.change_medium = nullptr;
   return setup;
 }
 
-std::unique_ptr<pc::FileSystem> MakeFileSystem(const RunOptions& o) {
-  auto fs = std::make_unique<pc::ProgramFolderFs>();
-  for (const DriveSpec& d : o.drives)
-    if (!d.host_path.empty()) fs->AddDrive(d.letter, d.host_path);
-  fs->SetCurrentDrive(o.cwd_drive);
+// The drive layer for the run: every --drive, every --fault, and the current drive and directory.
+// Returns null with a message in error when the machine cannot be set up so.
+std::unique_ptr<pc::DosFileCalls> MakeFileSystem(pc::Machine& machine, const RunOptions& o,
+                                                 std::string& error) {
+  pc::DriveTable drives;
+  for (const DriveSpec& d : o.drives) {
+    pc::DriveConfig c;
+    c.kind = d.type == DriveType::kFloppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
+    c.folder = d.host_path;
+    c.write_protected = d.read_only;
+    c.size_bytes = d.size_bytes;
+    if (d.bytes_per_sector) c.bytes_per_sector = static_cast<uint32_t>(*d.bytes_per_sector);
+    if (d.sectors_per_cluster)
+      c.sectors_per_cluster = static_cast<uint32_t>(*d.sectors_per_cluster);
+    if (d.root_entries) c.root_entries = static_cast<uint32_t>(*d.root_entries);
+    error = drives.Configure(d.letter, c);
+    if (!error.empty()) {
+      error = "--drive " + std::string(1, d.letter) + ": " + error;
+      return nullptr;
+    }
+  }
+  for (const std::string& f : o.faults) {
+    error = drives.AddFault(f);
+    if (!error.empty()) {
+      error = "--fault " + f + ": " + error;
+      return nullptr;
+    }
+  }
+  auto fs = std::make_unique<pc::DosFileCalls>(machine, std::move(drives));
+  fs->dos().SelectDisk(static_cast<uint8_t>(o.cwd_drive - 'A'));
+  if (o.cwd_dir != "\\") {
+    std::string dir = std::string(1, o.cwd_drive) + ":" + o.cwd_dir;
+    if (!fs->dos().ChangeDirectory(dir).ok()) {
+      error = "--cwd " + dir + ": no such directory";
+      return nullptr;
+    }
+  }
   return fs;
 }
 
@@ -133,7 +163,14 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
   config.real_time_clock = on_terminal;
   pc::Machine machine(config, StandardPrograms());
-  machine.kernel().SetFileSystem(MakeFileSystem(o));
+  std::string setup_error;
+  auto files = MakeFileSystem(machine, o, setup_error);
+  if (!files) {
+    err << "qvpc run: " << setup_error << "\n";
+    return 2;
+  }
+  pc::DosFileCalls* drive_layer = files.get();
+  machine.kernel().SetFileSystem(std::move(files));
 
   bool dump_failed = false;
   ScriptKeySource::Actions actions;
@@ -143,11 +180,20 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     dump_failed |= !WriteWhole(name + ".attrs", AttrText(cells), err);
     if (font) dump_failed |= !WritePicture(name + ".png", machine, *font, err);
   };
+  actions.insert = [drive_layer](char drive, const std::string& host_path) {
+    return drive_layer->InsertMedium(drive, host_path, false);
+  };
+  actions.eject = [drive_layer](char drive) { return drive_layer->EjectMedium(drive); };
   std::shared_ptr<ScriptKeySource> source;
   std::unique_ptr<TerminalRun> terminal;
   if (on_terminal) {
     std::string error;
-    terminal = TerminalRun::Start(machine, TerminalSetupFor(o), error);
+    TerminalSetup setup = TerminalSetupFor(o);
+    setup.change_medium = [drive_layer](char drive, const std::string& host_path) {
+      return host_path.empty() ? drive_layer->EjectMedium(drive)
+                               : drive_layer->InsertMedium(drive, host_path, false);
+    };
+    terminal = TerminalRun::Start(machine, std::move(setup), error);
     if (!terminal) {
       err << "qvpc run: " << error << "\n";
       return 2;
