@@ -1,0 +1,262 @@
+// qvpc on a real terminal: the qvpc binary runs in tmux, keys are sent to it as a person types
+// them, and the screen is read back from tmux.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "frontend/standard_programs.h"
+#include "pc/test_pc.h"
+
+namespace frontend {
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command; its standard output, and whether it succeeded.
+bool Shell(const std::string& command, std::string* output = nullptr) {
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return false;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  int status = pclose(p);
+  if (output) *output = text;
+  return status == 0;
+}
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A tmux server of the test's own, with a known terminal type and no delay after Esc.
+class Tmux {
+ public:
+  explicit Tmux(const std::filesystem::path& dir) : dir_(dir) {
+    socket_ = "qvpc-test-" + std::to_string(getpid()) + "-" + dir.filename().string();
+    std::ofstream(dir / "tmux.conf") << "set -g default-terminal tmux-256color\n"
+                                        "set -g escape-time 0\n"
+                                        "set -g history-limit 1000\n";
+  }
+  ~Tmux() { Shell(Base() + " kill-server"); }
+
+  // A window running `command` on a terminal of width x height.
+  bool Start(const std::string& window, const std::string& command, int width = 80,
+             int height = 25) {
+    std::string size = " -x " + std::to_string(width) + " -y " + std::to_string(height);
+    if (!started_) {
+      started_ = true;
+      return Shell(Base() + " -f " + Quote((dir_ / "tmux.conf").string()) +
+                   " new-session -d -s qv -n " + window + size + " " + Quote("exec " + command));
+    }
+    return Shell(Base() + " new-window -d -t qv -n " + window + " " + Quote("exec " + command));
+  }
+  void Keys(const std::string& window, const std::string& keys) {
+    Shell(Base() + " send-keys -t qv:" + window + " " + keys);
+  }
+  // The visible screen; with `history`, everything the window ever scrolled off as well.
+  std::string Screen(const std::string& window, bool escapes = false, bool history = false) {
+    std::string out;
+    Shell(Base() + " capture-pane -p" + (escapes ? " -e" : "") + (history ? " -S -" : "") +
+              " -t qv:" + window,
+          &out);
+    return out;
+  }
+  std::string Format(const std::string& window, const std::string& format) {
+    std::string out;
+    Shell(Base() + " display -p -t qv:" + window + " " + Quote(format), &out);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  bool Resize(const std::string& window, int width, int height) {
+    return Shell(Base() + " resize-window -t qv:" + window + " -x " + std::to_string(width) +
+                 " -y " + std::to_string(height));
+  }
+  // Polls until `done` holds; false after a generous limit (sanitizer builds start slowly).
+  static bool Until(const std::function<bool()>& done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+  }
+  bool Shows(const std::string& window, const std::string& text) {
+    return Until([&] { return Screen(window).find(text) != std::string::npos; });
+  }
+  // Waits for the line that a command started by Wrapped() leaves when qvpc has ended: qvpc's
+  // exit status, or -1.
+  int Ended(const std::string& window) {
+    constexpr std::string_view kMark = "qvpc ended with ";
+    std::string all;
+    if (!Until([&] {
+          all = Screen(window, false, true);
+          return all.find(kMark) != std::string::npos;
+        }))
+      return -1;
+    return std::atoi(all.c_str() + all.find(kMark) + kMark.size());
+  }
+  // The process that the window's shell runs.
+  int Child(const std::string& window) {
+    std::string shell = Format(window, "#{pane_pid}");
+    std::string children = Slurp("/proc/" + shell + "/task/" + shell + "/children");
+    return std::atoi(children.c_str());
+  }
+
+ private:
+  std::string Base() const { return "tmux -u -L " + socket_; }
+
+  std::filesystem::path dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+class TerminalTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* qvpc = std::getenv("QVPC");
+    if (qvpc == nullptr || *qvpc == '\0') GTEST_SKIP() << "QVPC is not set";
+    if (!Shell("tmux -V")) GTEST_SKIP() << "tmux is not installed";
+    qvpc_ = qvpc;
+    drive_ = dir_.path() / "a";
+    std::filesystem::create_directories(drive_);
+    auto file = pc::BuildProgramFile(HelloProgram());
+    std::ofstream(drive_ / "HELLO.EXE", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    tmux_ = std::make_unique<Tmux>(dir_.path());
+  }
+
+  // qvpc running HELLO on the terminal, leaving its report as NAME.json. The shell stays after
+  // it, so that the terminal can be looked at as qvpc left it.
+  std::string Hello(const std::string& name) {
+    std::string qvpc = Quote(qvpc_) + " run --drive A:" + Quote(drive_.string()) + " --report " +
+                       Quote(Report(name).string()) + " HELLO";
+    return "sh -c " + Quote(qvpc + "; echo \"qvpc ended with $?\"; exec sleep 600");
+  }
+  std::filesystem::path Report(const std::string& name) { return dir_.path() / (name + ".json"); }
+
+  pc::testing::TempDir dir_;
+  std::string qvpc_;
+  std::filesystem::path drive_;
+  std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(TerminalTmuxTest, KeysTypedOnTheTerminalReachTheProgramAsBiosCodes) {
+  struct Case {
+    std::string keys;  // as tmux send-keys names them
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"x", "You pressed 'x'."},
+      {"Escape", "You pressed scan code 1."},  // Esc with nothing after it
+      {"Up", "You pressed scan code 72."},
+      {"End", "You pressed scan code 79."},
+      {"DC", "You pressed scan code 83."},
+      {"F10", "You pressed scan code 68."},
+      {"M-c", "You pressed scan code 46."},  // Alt+C
+      {"BSpace", "You pressed scan code 14."},
+      {"C-r", "You pressed scan code 19."},  // Ctrl+R reaches the program, not the shell
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    ASSERT_TRUE(tmux_->Start("w" + std::to_string(i), Hello("w" + std::to_string(i))));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string w = "w" + std::to_string(i);
+    ASSERT_TRUE(tmux_->Shows(w, "Hello from qvpc.  Press a key:")) << tmux_->Screen(w);
+    tmux_->Keys(w, cases[i].keys);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string w = "w" + std::to_string(i);
+    EXPECT_EQ(tmux_->Ended(w), 0) << cases[i].keys << "\n" << tmux_->Screen(w, false, true);
+    // The terminal is back as it was: normal screen, cursor shown.
+    EXPECT_EQ(tmux_->Format(w, "#{alternate_on} #{cursor_flag}"), "0 1") << cases[i].keys;
+    // The last screen stays on the terminal after qvpc has given it back.
+    std::string all = tmux_->Screen(w, false, true);
+    EXPECT_NE(all.find("Hello from qvpc.  Press a key:"), std::string::npos) << cases[i].keys;
+    EXPECT_NE(all.find(cases[i].shown), std::string::npos) << cases[i].keys << "\n" << all;
+    EXPECT_NE(Slurp(Report(w)).find("\"ended\":\"exit\""), std::string::npos) << cases[i].keys;
+  }
+}
+
+TEST_F(TerminalTmuxTest, ScreenHasThePcColoursAndTheCursorWhereTheProgramLeftIt) {
+  ASSERT_TRUE(tmux_->Start("w", Hello("w")));
+  ASSERT_TRUE(tmux_->Shows("w", "Press a key:"));
+  EXPECT_EQ(tmux_->Format("w", "#{alternate_on} #{cursor_x} #{cursor_y} #{cursor_flag}"),
+            "1 31 0 1");
+  // Light grey on black from the 256-colour palette, not the terminal's own default colours.
+  EXPECT_NE(tmux_->Screen("w", true).find("38;5;248"), std::string::npos);
+
+  // The F12 menu, drawn in white and yellow on blue, over the PC's screen.
+  tmux_->Keys("w", "F12");
+  ASSERT_TRUE(tmux_->Shows("w", "qvpc: change disks"));
+  std::string menu = tmux_->Screen("w", true);
+  EXPECT_NE(menu.find("\x1b[38;5;227m qvpc: change disks"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("48;5;19m"), std::string::npos);
+  EXPECT_NE(menu.find("╔"), std::string::npos);
+  EXPECT_EQ(tmux_->Format("w", "#{cursor_flag}"), "0");
+  tmux_->Keys("w", "Escape");
+  ASSERT_TRUE(
+      Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  EXPECT_EQ(tmux_->Format("w", "#{cursor_x} #{cursor_y} #{cursor_flag}"), "31 0 1");
+  tmux_->Keys("w", "k");
+  EXPECT_EQ(tmux_->Ended("w"), 0);
+  EXPECT_NE(tmux_->Screen("w", false, true).find("You pressed 'k'."), std::string::npos);
+}
+
+TEST_F(TerminalTmuxTest, ATerminalTooSmallGetsANoticeUntilItGrows) {
+  ASSERT_TRUE(tmux_->Start("w", Hello("w"), 60, 20));
+  ASSERT_TRUE(tmux_->Shows("w", "at least 80x25")) << tmux_->Screen("w");
+  EXPECT_NE(tmux_->Screen("w").find("this one is 60x20"), std::string::npos);
+  tmux_->Keys("w", "z");  // not for a screen nobody can see
+  ASSERT_TRUE(tmux_->Resize("w", 80, 25));
+  ASSERT_TRUE(tmux_->Shows("w", "Press a key:")) << tmux_->Screen("w");
+  tmux_->Keys("w", "y");
+  EXPECT_EQ(tmux_->Ended("w"), 0);
+  EXPECT_NE(tmux_->Screen("w", false, true).find("You pressed 'y'."), std::string::npos);
+}
+
+TEST_F(TerminalTmuxTest, TheMenuAndStopSignalsEndTheRunAndGiveTheTerminalBack) {
+  ASSERT_TRUE(tmux_->Start("menu", Hello("menu")));
+  ASSERT_TRUE(tmux_->Start("signal", Hello("signal")));
+  ASSERT_TRUE(tmux_->Shows("menu", "Press a key:"));
+  ASSERT_TRUE(tmux_->Shows("signal", "Press a key:"));
+
+  tmux_->Keys("menu", "F12");
+  ASSERT_TRUE(tmux_->Shows("menu", "End the run"));
+  tmux_->Keys("menu", "q");
+  int pid = tmux_->Child("signal");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+
+  struct Case {
+    std::string window;
+    std::string message;
+  };
+  for (const Case& c : {Case{"menu", "the run was ended from the F12 menu"},
+                        Case{"signal", "the run was stopped by SIGTERM"}}) {
+    EXPECT_EQ(tmux_->Ended(c.window), 255) << c.window;
+    std::string all = tmux_->Screen(c.window, false, true);
+    EXPECT_NE(all.find("qvpc run: " + c.message), std::string::npos) << all;
+    EXPECT_NE(all.find("Hello from qvpc.  Press a key:"), std::string::npos) << all;
+    EXPECT_EQ(tmux_->Format(c.window, "#{alternate_on} #{cursor_flag}"), "0 1") << c.window;
+    EXPECT_NE(Slurp(Report(c.window)).find("\"ended\":\"quit\""), std::string::npos) << c.window;
+  }
+}
+
+}  // namespace
+}  // namespace frontend
