@@ -108,7 +108,9 @@ void TerminalKeySource::Poll(pc::KeyboardBios& kb) {
 }
 
 void TerminalKeySource::OnActivity() {
-  if (in_activity_ || Now() < next_redraw_ms_) return;
+  if (in_activity_ || --activity_calls_left_ > 0) return;
+  activity_calls_left_ = kActivityCallsPerClockCheck;
+  if (Now() < next_redraw_ms_) return;
   in_activity_ = true;
   try {
     ReadAvailable();

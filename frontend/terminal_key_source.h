@@ -48,6 +48,9 @@ struct TerminalSetup {
 class TerminalKeySource : public pc::KeySource {
  public:
   static constexpr int64_t kRedrawIntervalMs = 50;
+  // OnActivity looks at the clock only at every this many calls: reading it costs more than the
+  // interrupt dispatch itself, and a program at work makes thousands of calls in 50 ms.
+  static constexpr int kActivityCallsPerClockCheck = 16;
 
   TerminalKeySource(TerminalIo& io, pc::Machine& machine, TerminalSetup setup);
 
@@ -81,6 +84,7 @@ class TerminalKeySource : public pc::KeySource {
   std::deque<uint16_t> typed_;  // decoded, not yet in the BIOS buffer
   int64_t pending_since_ms_ = 0;
   int64_t next_redraw_ms_ = 0;
+  int activity_calls_left_ = 0;
   bool in_activity_ = false;
 };
 

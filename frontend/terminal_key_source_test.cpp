@@ -102,14 +102,17 @@ TEST_F(TerminalKeySourceTest, EscAloneArrivesAfterTheShortTimeoutAndStartsNoSequ
 
 TEST_F(TerminalKeySourceTest, WhileTheProgramWorksKeysGoToTheBufferAndTheScreenIsRedrawnThrottled) {
   Source();
-  source_->OnActivity();
+  auto interrupts = [&] {
+    for (int i = 0; i < TerminalKeySource::kActivityCallsPerClockCheck; ++i) source_->OnActivity();
+  };
+  interrupts();
   int shows = term_.shows;
   term_.Type("x");
-  source_->OnActivity();  // too soon: nothing read, nothing drawn
+  interrupts();  // too soon: nothing read, nothing drawn
   EXPECT_EQ(term_.shows, shows);
   EXPECT_EQ(machine_->keyboard().buffered(), 0);
   term_.now_ms += TerminalKeySource::kRedrawIntervalMs;
-  source_->OnActivity();
+  interrupts();
   EXPECT_EQ(term_.shows, shows + 1);
   EXPECT_EQ(Buffered(), (std::vector<uint16_t>{0x2D78}));
 
