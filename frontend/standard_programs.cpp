@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/bmoat_standin.h"
+#include "install/qvcopy.h"
 #include "launcher/launcher.h"
 #include "pc/machine.h"
 
@@ -45,6 +46,7 @@ pc::ProgramRegistry StandardPrograms() {
   r.Add(HelloProgram());
   r.Add(launcher::InstallProgram());
   r.Add(BmoatStandIn());
+  r.Add(install::QvCopyProgram());
   return r;
 }
 
