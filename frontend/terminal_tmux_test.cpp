@@ -144,9 +144,9 @@ class TerminalTmuxTest : public ::testing::Test {
 
   // qvpc running HELLO on the terminal, leaving its report as NAME.json. The shell stays after
   // it, so that the terminal can be looked at as qvpc left it.
-  std::string Hello(const std::string& name) {
+  std::string Hello(const std::string& name, const std::string& options = "") {
     std::string qvpc = Quote(qvpc_) + " run --drive A:" + Quote(drive_.string()) + " --report " +
-                       Quote(Report(name).string()) + " HELLO";
+                       Quote(Report(name).string()) + " " + options + " HELLO";
     return "sh -c " + Quote(qvpc + "; echo \"qvpc ended with $?\"; exec sleep 600");
   }
   std::filesystem::path Report(const std::string& name) { return dir_.path() / (name + ".json"); }
@@ -216,6 +216,21 @@ TEST_F(TerminalTmuxTest, ScreenHasThePcColoursAndTheCursorWhereTheProgramLeftIt)
   tmux_->Keys("w", "k");
   EXPECT_EQ(tmux_->Ended("w"), 0);
   EXPECT_NE(tmux_->Screen("w", false, true).find("You pressed 'k'."), std::string::npos);
+}
+
+TEST_F(TerminalTmuxTest, TheMenuChangesTheDiskWhileTheProgramWaits) {
+  std::string log = (dir_.path() / "log").string();
+  ASSERT_TRUE(tmux_->Start("w", Hello("w", "--log " + Quote(log))));
+  ASSERT_TRUE(tmux_->Shows("w", "Press a key:"));
+  tmux_->Keys("w", "F12");
+  ASSERT_TRUE(tmux_->Shows("w", "(in the drive)"));
+  EXPECT_NE(tmux_->Screen("w").find("1  a  (in the drive)"), std::string::npos);
+  tmux_->Keys("w", "2");  // No disk
+  ASSERT_TRUE(
+      Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  tmux_->Keys("w", "x");
+  EXPECT_EQ(tmux_->Ended("w"), 0);
+  EXPECT_NE(Slurp(log).find("media A: ejected"), std::string::npos) << Slurp(log);
 }
 
 TEST_F(TerminalTmuxTest, ATerminalTooSmallGetsANoticeUntilItGrows) {
