@@ -125,7 +125,7 @@ uint32_t DiskSize(Services& s, std::string_view drive) {
 int16_t DriveWritable(Services& s, std::string_view drive) {
   auto& name = s.work_buffer;
   bool created = false;
-  std::optional<uint16_t> handle;
+  int handle = -1;  // open scratch file, -1 when none
 
   auto create = [&] {
     size_t n = 0;
@@ -149,9 +149,9 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
   // Close and delete, whose results do not count, are also the way out after a critical error,
   // so that the scratch file is not left behind when a critical error strikes after the create.
   auto close_and_delete = [&] {
-    if (handle) {
-      pc::Regs close{.ax = 0x3E00, .bx = *handle};
-      handle.reset();
+    if (handle >= 0) {
+      pc::Regs close{.ax = 0x3E00, .bx = static_cast<uint16_t>(handle)};
+      handle = -1;
       CallDos(s, close);
     }
     if (created) {

@@ -10,6 +10,7 @@ namespace frontend {
 // status.
 int RunCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int MkdistCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int InspectCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace frontend

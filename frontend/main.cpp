@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: qvpc run [machine options] [run options] COMMAND [TAIL]\n"
     "       qvpc demo [DIR]\n"
+    "       qvpc mkdist DIR\n"
     "       qvpc inspect FILE\n"
     "See README.md for the options.\n";
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   std::span<const std::string> rest(args.data() + 1, args.size() - 1);
   if (sub == "run") return frontend::RunCommand(rest, std::cout, std::cerr);
   if (sub == "demo") return frontend::DemoCommand(rest, std::cout, std::cerr);
+  if (sub == "mkdist") return frontend::MkdistCommand(rest, std::cout, std::cerr);
   if (sub == "inspect") return frontend::InspectCommand(rest, std::cout, std::cerr);
   if (sub == "--help" || sub == "-h" || sub == "help") {
     std::cout << kUsage;

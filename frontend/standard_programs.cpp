@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/bmoat_standin.h"
+#include "frontend/media.h"
 #include "install/qvcopy.h"
 #include "launcher/launcher.h"
 #include "pc/machine.h"
@@ -47,6 +48,7 @@ pc::ProgramRegistry StandardPrograms() {
   r.Add(launcher::InstallProgram());
   r.Add(BmoatStandIn());
   r.Add(install::QvCopyProgram());
+  for (const char* tag : {"QV", "QVMAIN", "QVNOTES"}) r.Add(ProductStandIn(tag));
   return r;
 }
 

@@ -1,0 +1,21 @@
+#include "frontend/commands.h"
+#include "frontend/media.h"
+
+namespace frontend {
+
+int MkdistCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "usage: qvpc mkdist DIR\n";
+    return 2;
+  }
+  std::string error = WriteMedia(args[0]);
+  if (!error.empty()) {
+    err << "qvpc mkdist: " << error << "\n";
+    return 1;
+  }
+  out << "wrote " << args[0] << "/quorvane, " << args[0] << "/bootmoat and " << args[0]
+      << "/earlier\n";
+  return 0;
+}
+
+}  // namespace frontend
