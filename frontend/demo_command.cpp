@@ -1,33 +1,58 @@
-#include <filesystem>
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
 
 #include "frontend/commands.h"
-#include "frontend/standard_programs.h"
+#include "frontend/demo.h"
 
 namespace frontend {
 
-// Until the installer's demo PC exists, the demo sets up a folder with the greeting program and
-// runs it once with a scripted key.
+// qvpc demo [--earlier] [DIR]: the installer on a ready-made PC, on the terminal.
 int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  std::filesystem::path dir = args.empty() ? "demo-pc" : args[0];
-  std::error_code ec;
-  std::filesystem::create_directories(dir / "A", ec);
-  if (ec) {
-    err << "qvpc demo: cannot create " << (dir / "A").string() << ": " << ec.message() << "\n";
+  bool earlier = false;
+  std::filesystem::path dir = "demo-pc";
+  for (const std::string& a : args) {
+    if (a == "--earlier") {
+      earlier = true;
+    } else if (!a.empty() && a[0] == '-') {
+      err << "usage: qvpc demo [--earlier] [DIR]\n";
+      return 2;
+    } else {
+      dir = a;
+    }
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    err << "qvpc demo: the demo runs on a terminal; for scripted runs use qvpc run --keys\n";
+    return 2;
+  }
+  std::string error = SetUpDemo(dir, earlier);
+  if (!error.empty()) {
+    err << "qvpc demo: " << error << "\n";
     return 1;
   }
-  auto file = pc::BuildProgramFile(HelloProgram());
-  std::ofstream(dir / "A" / "HELLO.EXE", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  std::ofstream(dir / "keys") << "\"y\"\n";
-  std::vector<std::string> run = {
-      "--drive",  "A:" + (dir / "A").string(),    "--keys", (dir / "keys").string(),
-      "--screen", (dir / "last.screen").string(), "HELLO"};
+  FolderSnapshot before = SnapshotFolder(dir / "c");
+  std::string media = (dir / "media").string();
+  std::vector<std::string> run = {"--drive",  "A:" + media + "/quorvane",
+                                  "--drive",  "C:" + (dir / "c").string(),
+                                  "--drive",  "D:" + (dir / "d").string(),
+                                  "--media",  "Quorvane disk=" + media + "/quorvane",
+                                  "--media",  "Bootmoat disk=" + media + "/bootmoat",
+                                  "--log",    (dir / "last.log").string(),
+                                  "--report", (dir / "last.report").string(),
+                                  "A:INSTALL"};
   int status = RunCommand(run, out, err);
-  std::ifstream screen(dir / "last.screen");
-  std::string line;
-  for (int i = 0; i < 3 && std::getline(screen, line); ++i) out << line << "\n";
-  out << "(qvpc ran A:HELLO on " << dir.string() << "; return code " << status << ")\n";
+
+  std::vector<std::string> log;
+  std::ifstream in(dir / "last.log");
+  for (std::string line; std::getline(in, line);) log.push_back(line);
+  out << "\nWhat happened:\n";
+  for (const std::string& l : DescribeRun(log)) out << "  " << l << "\n";
+  std::vector<std::string> changes = DescribeChanges('C', before, SnapshotFolder(dir / "c"));
+  out << (changes.empty() ? "Nothing changed on C:.\n" : "On C:\n");
+  for (const std::string& c : changes) out << "  " << c << "\n";
+  out << "The demo PC lives in " << dir.string() << " (F12 in the run changes disks; "
+      << "remove the folder to start afresh).\n";
   return status;
 }
 

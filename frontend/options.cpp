@@ -28,6 +28,7 @@ enum class OptionId {
   kReport,
   kPng,
   kQuiet,
+  kMedia,
 };
 
 struct OptionInfo {
@@ -37,7 +38,7 @@ struct OptionInfo {
   bool repeatable;
 };
 
-constexpr std::array<OptionInfo, 14> kOptions = {{
+constexpr std::array<OptionInfo, 15> kOptions = {{
     {"--drive", OptionId::kDrive, true, true},
     {"--cwd", OptionId::kCwd, true, false},
     {"--adapter", OptionId::kAdapter, true, false},
@@ -52,6 +53,7 @@ constexpr std::array<OptionInfo, 14> kOptions = {{
     {"--report", OptionId::kReport, true, false},
     {"--png", OptionId::kPng, true, false},
     {"--quiet", OptionId::kQuiet, false, false},
+    {"--media", OptionId::kMedia, true, true},
 }};
 
 // The options that name a file, and where each one goes.
@@ -374,6 +376,16 @@ class RunParser {
       case OptionId::kQuiet:
         options_.quiet = true;
         return true;
+      case OptionId::kMedia: {
+        size_t eq = value.find('=');
+        if (eq == 0 || eq == std::string_view::npos || eq + 1 == value.size()) {
+          error_ = "--media wants NAME=PATH, not '" + std::string(value) + "'";
+          return false;
+        }
+        options_.media.push_back(
+            {std::string(value.substr(0, eq)), std::string(value.substr(eq + 1))});
+        return true;
+      }
       default:
         break;
     }

@@ -47,6 +47,12 @@ struct RunOptions {
   std::string report_path;
   std::string png_path;
   bool quiet = false;
+  // --media NAME=PATH: more media the terminal's disk menu offers, by name.
+  struct NamedMedium {
+    std::string name;
+    std::string host_path;
+  };
+  std::vector<NamedMedium> media;
   std::string command;  // such as "A:INSTALL"
   std::string tail;     // the words after COMMAND joined by single blanks, without a leading blank
 };

@@ -38,6 +38,7 @@ std::string Summary(const RunOptions& options) {
   file("report", options.report_path);
   file("png", options.png_path);
   if (options.quiet) text += "; quiet";
+  for (const auto& m : options.media) text += "; medium " + m.name + "=" + m.host_path;
   text += "; command " + options.command;
   if (!options.tail.empty()) text += "; tail [" + options.tail + "]";
   return text;
@@ -87,6 +88,9 @@ TEST(ParseRunOptions, ReadsGoodCommandLines) {
       // The tail: joined by single blanks; options after COMMAND belong to it.
       {{"--drive", "A:/a", "A:QVCOPY", "/BMI=C:", "--quiet", "x"},
        "A:/a floppy; cwd A:\\; vga; dos 3.30; 640K; command A:QVCOPY; tail [/BMI=C: --quiet x]"},
+      {{"--drive", "A:/a", "--media", "Bootmoat disk=/m/b", "--media=x=/y=z", "X"},
+       "A:/a floppy; cwd A:\\; vga; dos 3.30; 640K; medium Bootmoat disk=/m/b; medium x=/y=z; "
+       "command X"},
       {{"--drive", "A:/a", "--", "-X", "y"},
        "A:/a floppy; cwd A:\\; vga; dos 3.30; 640K; command -X; tail [y]"},
       {{"--drive", "A:/a", "--keys=--odd", "X"},
@@ -120,6 +124,8 @@ TEST(ParseRunOptions, RejectsBadCommandLinesNamingWhatIsWrong) {
   const BadCase cases[] = {
       {with({"--frobnicate", "X"}), "unknown option \"--frobnicate\""},
       {with({"-q", "X"}), "unknown option \"-q\""},
+      {with({"--media", "nopath", "X"}), "--media wants NAME=PATH"},
+      {with({"--media", "=/p", "X"}), "--media wants NAME=PATH"},
       {with({"--keys"}), "missing value for --keys"},
       {with({"--keys", "--quiet", "X"}), "missing value for --keys"},
       {with({"--screen=", "X"}), "empty value for --screen"},

@@ -61,11 +61,12 @@ bool WritePicture(const std::string& path, const pc::Machine& m, const Cp437Font
   return error.empty();
 }
 
-// The terminal's media menu offers the folders of the floppy drives given on the command line and
-// an empty drive.
+// The terminal's media menu offers the media named with --media, the folders of the floppy drives
+// given on the command line, and an empty drive.
 TerminalSetup TerminalSetupFor(const RunOptions& o) {
   TerminalSetup setup;
   setup.quiet = o.quiet;
+  for (const auto& m : o.media) setup.media.push_back({m.name, m.host_path});
   for (const DriveSpec& d : o.drives) {
     if (d.type != DriveType::kFloppy) continue;
     setup.floppies.push_back({d.letter, d.host_path});
