@@ -41,5 +41,23 @@ TEST(BmoatStandIn, AnyOtherTailIsRefusedWithReturnCode1) {
             "Bootmoat stand-in: expected /BMI=d or /BMR=d, d a drive letter.\r\n");
 }
 
+TEST(BmoatStandIn, InstallWritesTheDriverFileAndRemoveDeletesIt) {
+  pc::testing::PcBuilder b;
+  pc::ProgramInfo bmoat = BmoatStandIn();
+  b.AddProgram('A', "BMOAT.EXE", bmoat.tag, bmoat.entry, bmoat.layout);
+  auto c = b.Drive('C');
+  auto m = b.Build();
+  pc::ExecResult res = m->kernel().RunCommand("BMOAT /BMI=C");
+  EXPECT_EQ(res.code, 0);
+  EXPECT_TRUE(std::filesystem::exists(c / "BMDRVR.SYS"));
+  res = m->kernel().RunCommand("BMOAT /BMR=C");
+  EXPECT_EQ(res.code, 0);
+  EXPECT_FALSE(std::filesystem::exists(c / "BMDRVR.SYS"));
+  // One line each, saying what it did.
+  std::string t = m->kernel().transcript();
+  EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 2);
+  EXPECT_NE(t.find("BMDRVR.SYS"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace frontend
