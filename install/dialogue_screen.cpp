@@ -1,6 +1,9 @@
 #include "install/dialogue_screen.h"
 
+#include <string>
+
 #include "ui/console.h"
+#include "ui/console_dos.h"
 #include "ui/screen.h"
 
 namespace qvcopy {
@@ -29,6 +32,24 @@ void SetWindow(QvCopy& q, int top, int left, int bottom, int right, int text_col
   q.win_bottom = bottom;
   q.win_right = right;
   q.text_col = text_col;
+}
+
+std::string_view FitToWindow(const QvCopy& q, int col, std::string_view text) {
+  const int room = q.win_right - col;
+  return text.substr(0, static_cast<size_t>(room > 0 ? room : 0));
+}
+
+void BlankLine(QvCopy& q, int offset) {
+  WriteLine(q, offset, std::string(kDialogueLineWidth, ' '));
+}
+
+void EndWithCode(QvCopy& q, uint8_t code) {
+  if (q.ui.set_exit_code) {
+    q.ui.set_exit_code(code);
+    ui::EndProgram(q.ui);
+  } else {
+    ui::EndProgramWithCode(q.ui, code);
+  }
 }
 
 }  // namespace qvcopy

@@ -4,8 +4,20 @@
 
 namespace install {
 
-// Start-up of QVCOPY: the LauncherSwitch check, the main screen and the main menu, which leads
-// to the installation or the removal dialogue and never comes back.
-void StartUp(qvcopy::QvCopy& q);
+// The menu window and the column of its items.
+inline constexpr int kMenuTop = 7;
+inline constexpr int kMenuLeft = 23;
+inline constexpr int kMenuBottom = 15;
+inline constexpr int kMenuRight = 58;
+inline constexpr int kMenuTextCol = 24;
+
+enum class MenuChoice { kInstall, kRemove, kQuit };
+
+// The Install / Remove / Quit menu in its open window, the bar at MenuRow. Returns once the user
+// has chosen; the window is still open.
+MenuChoice MainMenu(qvcopy::QvCopy& q);
+
+// Closes the menu window and paints its shadow back to the bare background's attribute.
+void LeaveMenu(qvcopy::QvCopy& q);
 
 }  // namespace install

@@ -1,15 +1,21 @@
 #include "install/qvcopy.h"
 
 #include "dos/exit_code.h"
-#include "install/main_menu.h"
 #include "install/qvcopy_state.h"
+#include "install/start_up.h"
+#include "ui/console.h"
 #include "ui/console_dos.h"
 
 namespace install {
 
 void RunQvCopy(pc::ProgramContext& ctx) {
   qvcopy::QvCopy q(ctx);
-  q.ui.set_exit_code = [&q](uint8_t code) { dos::SetExitCode(q.dos, code); };
+  // Every exit comes through here: the cursor, hidden by the dialogues, is shown again so that
+  // DOS's prompt has one.
+  q.ui.set_exit_code = [&q](uint8_t code) {
+    ui::ShowCursor(q.ui);
+    dos::SetExitCode(q.dos, code);
+  };
   q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
   q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
   StartUp(q);

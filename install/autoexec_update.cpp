@@ -1,0 +1,136 @@
+#include "install/autoexec_update.h"
+
+#include <string_view>
+
+#include "dos/error_state.h"
+#include "dos/file_services.h"
+#include "dos/text_files.h"
+#include "install/dialogue_screen.h"
+#include "ui/dialogue_idioms.h"
+#include "ui/keyboard.h"
+#include "ui/message_box.h"
+
+namespace install {
+
+namespace {
+
+constexpr std::string_view kAutoexec = "C:\\AUTOEXEC.BAT";
+constexpr std::string_view kAutoexecBackup = "C:\\AUTOEXEC.QV";
+constexpr size_t kCopyBuffer = 4096;
+constexpr size_t kProposalIndent = 30;
+constexpr int kQuestionOffset = 15;
+constexpr size_t kFindSizeOffset = 26;  // of a DOS find record
+
+void ShowExplanation(qvcopy::QvCopy& q, const std::array<std::string, 5>& lines) {
+  ui::ErrorBeep(q.ui);
+  qvcopy::ClearInterior(q);
+  qvcopy::WriteLines(q, {
+                            {2, "  The Quorvane program files have been successfully installed."},
+                            {3, "  In order to provide boot-up protection, an instruction calling"},
+                            {4, "  Quorvane (QV) must be placed in your AUTOEXEC.BAT file."},
+                            {6, "  This installation program is prepared to make the necessary"},
+                            {7, "  changes.  The original file will be saved as AUTOEXEC.QV and"},
+                            {8, "  the following instructions will be added to AUTOEXEC.BAT:"},
+                        });
+  // On drive C the drive line changes nothing at boot-up, so it is not shown; the file gets it.
+  const bool on_c = q.target_drive == 'C';
+  int offset = on_c ? 10 : 9;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (on_c && i == 1) continue;
+    const std::string line = std::string(kProposalIndent, ' ') + lines[i];
+    qvcopy::WriteLine(q, offset++, qvcopy::FitToWindow(q, q.text_col, line));
+  }
+}
+
+void ShowNotUpdated(qvcopy::QvCopy& q) {
+  ui::ErrorBeep(q.ui);
+  qvcopy::BlankLine(q, kQuestionOffset);
+  qvcopy::WriteLines(
+      q, {
+             {15, "  The AUTOEXEC file was NOT updated.  Although you can run Quorvane"},
+             {16, " from the DOS prompt, you will not get the intended boot-up"},
+             {17, "  protection until you make the recommended changes to your AUTOEXEC."},
+             {19, "  Press any key to continue..."},
+         });
+  q.ui.last_key = ui::WaitKey(q.ui);
+}
+
+enum class UpdateResult {
+  kDone,
+  kUnchanged,    // a step before the write failed: C:\AUTOEXEC.BAT is as it was
+  kWriteFailed,  // the write failed: the file may be cut short
+};
+
+// The size that the directory search of the last FileExists found.
+uint32_t FoundFileSize(const qvcopy::QvCopy& q) {
+  uint32_t size = 0;
+  for (size_t i = 0; i < 4; ++i)
+    size |= uint32_t{q.dos.find_record[kFindSizeOffset + i]} << (8 * i);
+  return size;
+}
+
+// The old file's lines into elements 1 onward of an array with room for n more; false when
+// they cannot be read.
+bool ReadOldLines(qvcopy::QvCopy& q, dos::LineArray& lines, size_t n) {
+  const uint16_t count = dos::LoadTextFile(q.dos, kAutoexec);
+  if (dos::DosFailed(q.dos)) return false;
+  lines.resize(size_t{count} + n + 1);
+  dos::TakeLines(q.dos, lines);
+  return !dos::DosFailed(q.dos);
+}
+
+UpdateResult WriteStartUpLines(qvcopy::QvCopy& q, const std::array<std::string, 5>& start_up) {
+  const size_t n = start_up.size();
+  dos::LineArray lines(n + 1);
+  const bool exists = dos::FileExists(q.dos, kAutoexec);
+  // A drive that cannot be searched says nothing about the file: writing a new one could
+  // replace the user's file without a copy.
+  if (dos::DosFailed(q.dos)) return UpdateResult::kUnchanged;
+  if (exists) {
+    // An empty file has no lines to keep, and the line arrays refuse to read one.
+    const bool empty = FoundFileSize(q) == 0;
+    std::string buffer(kCopyBuffer, ' ');
+    int16_t status = 0;
+    dos::CopyFile(q.dos, kAutoexec, kAutoexecBackup, buffer, status);
+    if (dos::DosFailed(q.dos)) return UpdateResult::kUnchanged;
+    if (!empty && !ReadOldLines(q, lines, n)) return UpdateResult::kUnchanged;
+    for (size_t i = lines.size() - 1 - n; i >= 1; --i) lines[i + n] = std::move(lines[i]);
+  }
+  for (size_t i = 0; i < n; ++i) lines[i + 1] = start_up[i];
+  dos::SaveTextFile(q.dos, kAutoexec, lines);
+  if (!dos::DosFailed(q.dos)) return UpdateResult::kDone;
+  return exists ? UpdateResult::kWriteFailed : UpdateResult::kUnchanged;
+}
+
+void Update(qvcopy::QvCopy& q, const std::array<std::string, 5>& start_up) {
+  qvcopy::BlankLine(q, kQuestionOffset);
+  qvcopy::WriteLine(q, kQuestionOffset, "  Updating AUTOEXEC... ");
+  const UpdateResult result = WriteStartUpLines(q, start_up);
+  if (result == UpdateResult::kDone) return;
+  // A write that failed part-way may have cut the file short: its copy puts it back.
+  if (result == UpdateResult::kWriteFailed) {
+    std::string buffer(kCopyBuffer, ' ');
+    int16_t status = 0;
+    dos::CopyFile(q.dos, kAutoexecBackup, kAutoexec, buffer, status);
+  }
+  ui::ErrorReport(q.ui, "Unable to access C:\\AUTOEXEC.BAT",
+                  "The AUTOEXEC file will NOT be updated.");
+}
+
+}  // namespace
+
+std::array<std::string, 5> StartUpLines(const std::string& target_dir) {
+  return {"ECHO OFF", target_dir.substr(0, 2), "CD" + target_dir.substr(2), "QV", "CD\\"};
+}
+
+void UpdateAutoexec(qvcopy::QvCopy& q) {
+  const std::array<std::string, 5> start_up = StartUpLines(q.target_dir);
+  ShowExplanation(q, start_up);
+  if (ui::QuestionLoop(q.ui, "  Do you want your AUTOEXEC.BAT file updated now? (Y/N) ", 'Y',
+                       q.win_top + kQuestionOffset, q.text_col))
+    Update(q, start_up);
+  else
+    ShowNotUpdated(q);
+}
+
+}  // namespace install

@@ -1,0 +1,183 @@
+#include "install/copy_files.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "dos/error_state.h"
+#include "dos/file_services.h"
+#include "install/dialogue_screen.h"
+#include "ui/console.h"
+#include "ui/console_dos.h"
+#include "ui/dialogue_idioms.h"
+#include "ui/keyboard.h"
+#include "ui/message_box.h"
+#include "ui/screen.h"
+
+namespace install {
+
+namespace {
+
+constexpr size_t kDataCopyBuffer = 4096;
+constexpr size_t kProgramCopyBuffer = 8192;
+constexpr int kDriveFieldOffset = 12;
+constexpr int kDriveFieldCol = 40;
+constexpr int kDrivePromptCol = 39;
+constexpr int kPromptOffset = 4;
+constexpr int kProgressOffset = 6;
+
+struct DataFile {
+  std::string_view name;   // in TargetDir
+  std::string_view saved;  // its copy while the program files are copied
+};
+// Saved in this order, put back in the order of kRestoreOrder: the log before the settings.
+constexpr std::array<DataFile, 4> kDataFiles = {{
+    {"\\QVKEYS.DBF", "\\QVKEYS.$$$"},
+    {"\\QVUSERS.DBF", "\\QVUSERS.$$$"},
+    {"\\QVPROF.", "\\QVPROF.$$$"},
+    {"\\QVLOG.", "\\QVLOG.$$$"},
+}};
+constexpr std::array<int, 4> kRestoreOrder = {0, 1, 3, 2};
+constexpr std::array<std::string_view, 2> kOldReadMeFiles = {"\\QVNOTES.COM", "\\QVNOTES.DOC"};
+
+bool IsDriveLetter(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+void ShowSourceDriveScreen(qvcopy::QvCopy& q) {
+  const ui::ColourSet& c = q.ui.colours;
+  qvcopy::ClearInterior(q);
+  const std::string_view intro = "  Quorvane will be installed in ";
+  qvcopy::WriteLine(q, 2, intro);
+  const int dir_col = q.text_col + static_cast<int>(intro.size());
+  qvcopy::WriteAt(q, q.win_top + 2, dir_col, qvcopy::FitToWindow(q, dir_col, q.target_dir),
+                  c.bar_attr);
+  qvcopy::WriteLines(q, {
+                            {3, "  Please specify which floppy drive contains the Quorvane disk."},
+                            {5, "     To accept the floppy drive displayed:"},
+                            {6, "        - press the ENTER key"},
+                            {8, "     To specify a different floppy drive:"},
+                            {9, "        - type the new drive letter (example: A:)"},
+                            {10, "        - press the ENTER key"},
+                            {14, "     To cancel this installation process and return to DOS:"},
+                            {15, "        - press the ESCAPE key"},
+                        });
+  qvcopy::WriteAt(q, q.win_top + kDriveFieldOffset, kDrivePromptCol, "  : ", c.bar_attr);
+}
+
+bool SourceDriveAccepted(qvcopy::QvCopy& q) {
+  const char drive = q.source_drive.empty() ? ' ' : q.source_drive.front();
+  if (!IsDriveLetter(drive)) return false;
+  if (drive == q.target_drive) {
+    ui::ErrorReport(q.ui, "The source and target drives cannot be the same.",
+                    "Please re-type your entry.");
+    return false;
+  }
+  return true;
+}
+
+void ChooseSourceDrive(qvcopy::QvCopy& q) {
+  ShowSourceDriveScreen(q);
+  const ui::InputField field{1, q.win_top + kDriveFieldOffset, kDriveFieldCol, false};
+  ui::InputFieldLoop(q.ui, q.source_drive, field,
+                     [&q](ui::Screen&) { return SourceDriveAccepted(q); });
+}
+
+void WaitForProgramDisk(qvcopy::QvCopy& q) {
+  qvcopy::ClearInterior(q);
+  qvcopy::WriteLine(q, q.win_bottom - 1 - q.win_top,
+                    "  To abort this installation process, press the ESCAPE key.");
+  const std::string loading = "  Loading files from " + q.source_drive + ": to " + q.target_dir;
+  qvcopy::WriteLine(q, 2, qvcopy::FitToWindow(q, q.text_col, loading));
+  const std::string prompt =
+      "  Insert the Quorvane disk in Drive " + q.source_drive + ": and Press a key...";
+  for (;;) {
+    qvcopy::WriteLine(q, kPromptOffset, prompt);
+    ui::HideCursor(q.ui);
+    WaitKeyOrQuit(q);
+    if (dos::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
+    qvcopy::BlankLine(q, kPromptOffset);
+    ui::ErrorBeep(q.ui);
+  }
+  qvcopy::BlankLine(q, q.win_bottom - 1 - q.win_top);
+  qvcopy::BlankLine(q, kPromptOffset);
+  qvcopy::WriteLine(q, kPromptOffset, "  Installing the Quorvane program files... please wait");
+}
+
+void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes) {
+  std::string buffer(buffer_bytes, ' ');
+  int16_t status = 0;
+  dos::CopyFile(q.dos, from, to, buffer, status);
+  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+}
+
+void SaveDataFiles(qvcopy::QvCopy& q) {
+  for (const DataFile& f : kDataFiles) {
+    const std::string data = q.target_dir + std::string(f.name);
+    if (dos::FileExists(q.dos, data))
+      Copy(q, data, q.target_dir + std::string(f.saved), kDataCopyBuffer);
+  }
+}
+
+void DeleteOldReadMeFiles(qvcopy::QvCopy& q) {
+  for (std::string_view name : kOldReadMeFiles) {
+    const std::string path = q.target_dir + std::string(name);
+    // An old read-me file that stays does no harm; the copy goes on.
+    if (dos::FileExists(q.dos, path)) ui::EraseFile(q.ui, path);
+  }
+}
+
+void CopyFileList(qvcopy::QvCopy& q) {
+  for (const std::string& name : q.file_list) {
+    const std::string destination = q.target_dir + "\\" + name;
+    qvcopy::BlankLine(q, kProgressOffset);
+    qvcopy::WriteLine(
+        q, kProgressOffset,
+        qvcopy::FitToWindow(q, q.text_col, "  - Copying " + name + " to " + destination));
+    Copy(q, q.source_drive + ":" + name, destination, kProgramCopyBuffer);
+  }
+  qvcopy::BlankLine(q, kProgressOffset);
+}
+
+void RestoreDataFiles(qvcopy::QvCopy& q) {
+  for (int i : kRestoreOrder) {
+    const DataFile& f = kDataFiles[static_cast<size_t>(i)];
+    const std::string saved = q.target_dir + std::string(f.saved);
+    if (!dos::FileExists(q.dos, saved)) continue;
+    Copy(q, saved, q.target_dir + std::string(f.name), kDataCopyBuffer);
+    q.data_restored = true;
+    // A saved copy left behind would be put back over the data files by a later installation,
+    // even by one that is to overwrite them: it must go, or the run stops.
+    if (const uint16_t code = ui::EraseFile(q.ui, saved); code != 0) {
+      dos::SetDosError(q.dos, dos::ErrorNumberForCode(code));
+      StopAfterFileFailure(q);
+    }
+  }
+}
+
+}  // namespace
+
+void StopAfterFileFailure(qvcopy::QvCopy& q) {
+  const std::string reason = dos::DosErrorText(q.dos, dos::DosErrorCode(q.dos));
+  ui::ErrorReport(q.ui, reason, "Unable to continue.  Please correct the problem",
+                  "and re-run INSTALL.");
+  ui::SetConsoleColour(q.ui, 7, 0);
+  ui::ShowCursor(q.ui);
+  ui::ExitWithMessage(q.ui, {}, ui::kCancelExitCode);
+}
+
+void WaitKeyOrQuit(qvcopy::QvCopy& q) {
+  q.ui.last_key = ui::WaitKey(q.ui);
+  if (q.ui.last_key == ui::kKeyEsc) ui::CancelExit(q.ui, true);
+}
+
+void CopyProgramFiles(qvcopy::QvCopy& q) {
+  ChooseSourceDrive(q);
+  WaitForProgramDisk(q);
+  if (!q.overwrite_data) SaveDataFiles(q);
+  DeleteOldReadMeFiles(q);
+  CopyFileList(q);
+  RestoreDataFiles(q);
+}
+
+}  // namespace install

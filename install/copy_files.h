@@ -1,0 +1,19 @@
+#pragma once
+
+#include "install/qvcopy_state.h"
+
+namespace install {
+
+// Waits for one key into LastKey; Esc ends QVCOPY with "ESC EXIT" and return code 2.
+void WaitKeyOrQuit(qvcopy::QvCopy& q);
+
+// The source-drive screen, the insert-disk prompt and the copy of the nine files into
+// TargetDir, with the earlier installation's data files kept unless OverwriteData is set.
+// Sets DataRestored. A failed copy ends QVCOPY with return code 2.
+void CopyProgramFiles(qvcopy::QvCopy& q);
+
+// The end of a failed file operation: the reason (the text of ServiceError's number) and the
+// advice in the message box, then a cleared screen and return code 2.
+void StopAfterFileFailure(qvcopy::QvCopy& q);
+
+}  // namespace install

@@ -1,0 +1,269 @@
+#pragma once
+
+// Test support for install/: a PC with the program disk in A:, a hard disk C: and the other
+// media at hand, on which INSTALL (or a test program holding QVCOPY's state) runs from a key
+// script. Header-only, for install_tests.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/exit_code.h"
+#include "frontend/key_script.h"
+#include "frontend/media.h"
+#include "frontend/script_key_source.h"
+#include "frontend/standard_programs.h"
+#include "install/qvcopy_state.h"
+#include "pc/machine.h"
+#include "pc/test_pc.h"
+#include "ui/console_dos.h"
+
+namespace install::testing {
+
+namespace fs = std::filesystem;
+
+// One screen as the program left it when it next waited for a key.
+struct Snapshot {
+  std::array<uint16_t, 2000> cells{};
+  int cursor_row = 0, cursor_col = 0;  // from 1
+  bool cursor_visible = false;
+  int beeps = 0;  // error beeps sounded so far in the run
+
+  uint8_t Char(int row, int col) const { return static_cast<uint8_t>(Cell(row, col)); }
+  uint8_t Attr(int row, int col) const { return static_cast<uint8_t>(Cell(row, col) >> 8); }
+  std::string Text(int row, int col, int count) const {
+    std::string t;
+    for (int i = 0; i < count; ++i) t.push_back(static_cast<char>(Char(row, col + i)));
+    return t;
+  }
+  std::string Row(int row) const { return Text(row, 1, 80); }
+  // The rows that hold anything but blanks, without trailing blanks, top to bottom.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (int r = 1; r <= 25; ++r) {
+      std::string row = Row(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      if (!row.empty()) lines.push_back(row);
+    }
+    return lines;
+  }
+
+ private:
+  uint16_t Cell(int row, int col) const {
+    return cells[static_cast<size_t>((row - 1) * 80 + (col - 1))];
+  }
+};
+
+// text at (row, col), every cell of it in attr.
+inline ::testing::AssertionResult TextAt(const Snapshot& s, int row, int col, std::string_view text,
+                                         int attr) {
+  const std::string shown = s.Text(row, col, static_cast<int>(text.size()));
+  if (shown != text)
+    return ::testing::AssertionFailure() << "row " << row << " col " << col << ": \"" << shown
+                                         << "\", expected \"" << text << "\"";
+  for (int i = 0; i < static_cast<int>(text.size()); ++i)
+    if (s.Attr(row, col + i) != attr)
+      return ::testing::AssertionFailure() << "row " << row << " col " << col + i << ": attribute "
+                                           << int{s.Attr(row, col + i)} << ", expected " << attr;
+  return ::testing::AssertionSuccess();
+}
+
+// Every cell of the rectangle in attr.
+inline ::testing::AssertionResult AttrIn(const Snapshot& s, int top, int left, int bottom,
+                                         int right, int attr) {
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c)
+      if (s.Attr(r, c) != attr)
+        return ::testing::AssertionFailure() << "row " << r << " col " << c << ": attribute "
+                                             << int{s.Attr(r, c)} << ", expected " << attr;
+  return ::testing::AssertionSuccess();
+}
+
+// A dialogue window's interior: the line at each row (padded with blanks to the 70 columns
+// from column 5) in attr, every other row blank in attr.
+struct WindowLine {
+  int row;
+  std::string_view text;
+};
+inline ::testing::AssertionResult DialogueShows(const Snapshot& s, int attr,
+                                                std::initializer_list<WindowLine> lines) {
+  for (int row = 4; row <= 22; ++row) {
+    std::string expected(70, ' ');
+    for (const WindowLine& l : lines)
+      if (l.row == row) expected.replace(0, l.text.size(), l.text);
+    ::testing::AssertionResult r = TextAt(s, row, 5, expected, attr);
+    if (!r) return r;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Text for a key script string: backslashes and quotes escaped, in quotes.
+inline std::string Typed(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\" ";
+}
+
+class InstallPc {
+ public:
+  explicit InstallPc(pc::Adapter adapter = pc::Adapter::kVga) {
+    media_ = builder.Folder("media");
+    const std::string err = frontend::WriteMedia(media_);
+    if (!err.empty()) ADD_FAILURE() << err;
+    builder.config.adapter = adapter;
+    builder.programs = frontend::StandardPrograms();
+    pc::DriveConfig a;
+    a.kind = pc::DriveKind::kFloppy;
+    a.folder = Medium("quorvane");
+    builder.Configure('A', a);
+    builder.Drive('C');
+  }
+
+  pc::testing::PcBuilder builder;
+
+  // The media: "quorvane", "bootmoat", "earlier", or a folder of the test's own.
+  fs::path Medium(const std::string& name) { return media_ / name; }
+
+  // A host file or folder of a drive, by its DOS path without the drive ("QVMAIN\\QVPROF").
+  fs::path Host(char drive, std::string_view path) {
+    std::string p(path);
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    return builder.ConfigOf(drive).folder / p;
+  }
+  void Write(char drive, std::string_view path, std::string_view bytes) {
+    fs::create_directories(Host(drive, path).parent_path());
+    std::ofstream out(Host(drive, path), std::ios::binary);
+    out << bytes;
+  }
+  std::string Read(char drive, std::string_view path) {
+    std::ifstream in(Host(drive, path), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool Exists(char drive, std::string_view path) { return fs::exists(Host(drive, path)); }
+  // An earlier installation's files, as the media hold them, in a directory of a drive.
+  void PutEarlierInstallation(char drive, std::string_view dir) {
+    fs::create_directories(Host(drive, dir));
+    for (const auto& e : fs::directory_iterator(Medium("earlier")))
+      fs::copy_file(e.path(), Host(drive, dir) / e.path().filename());
+  }
+
+  // A fault rule in qvpc's --fault syntax, in force from the start of the next run.
+  void Fault(std::string spec) { faults_.push_back(std::move(spec)); }
+
+  // A test program, run as A:QVTEST, that gets QVCOPY's state as QVCOPY would build it.
+  void AddTestProgram(std::function<void(qvcopy::QvCopy&)> body) {
+    test_body_ = std::move(body);
+    builder.AddProgram('A', "QVTEST.EXE", "qvtest", [this](pc::ProgramContext& ctx) {
+      qvcopy::QvCopy q(ctx);
+      q.ui.set_exit_code = [&q](uint8_t code) { dos::SetExitCode(q.dos, code); };
+      q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
+      q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
+      test_body_(q);
+    });
+  }
+
+  // Runs a command line with a key script; "!dump NAME" keeps the screen as snapshot NAME and
+  // "!insert A: NAME" inserts a medium by its name. The PC is built by the first run and kept.
+  void Run(std::string_view script, std::string_view command = "A:INSTALL", char current = 'A') {
+    frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
+    ASSERT_EQ(keys.error, "");
+    if (!machine_) {
+      machine_ = builder.Build(current);
+      for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
+    }
+    frontend::ScriptKeySource::Actions actions;
+    actions.dump = [this](const std::string& name) { snapshots[name] = Take(); };
+    actions.insert = [this](char drive, const std::string& name) {
+      return builder.files->InsertMedium(drive, Medium(name), false);
+    };
+    actions.eject = [this](char drive) { return builder.files->EjectMedium(drive); };
+    auto source = std::make_shared<frontend::ScriptKeySource>(std::move(keys.steps), actions);
+    machine_->keyboard().SetSource(source);
+    keys_ran_out = false;
+    try {
+      machine_->kernel().RunCommand(command);
+    } catch (const pc::KeysRanOut&) {
+      keys_ran_out = true;
+    }
+    EXPECT_EQ(source->error(), "");
+    keys_left = source->remaining();
+    final_screen = Take();
+  }
+
+  pc::Machine& machine() { return *machine_; }
+
+  // The return code of the last QVCOPY or QVTEST run, -1 when none ended.
+  int ExitCode() const {
+    int code = -1;
+    for (const std::string& line : machine_->log().lines()) {
+      if (line.rfind("end ", 0) != 0) continue;
+      for (std::string_view prog : {"QVCOPY.EXE code ", "QVTEST.EXE code "})
+        if (size_t at = line.find(prog); at != std::string::npos)
+          code = std::stoi(line.substr(at + prog.size()));
+    }
+    return code;
+  }
+  // The command tails with which BMOAT.EXE was started.
+  std::vector<std::string> BmoatTails() const {
+    std::vector<std::string> tails;
+    const std::string load = "load BMOAT.EXE tail \"";
+    for (const std::string& line : machine_->log().lines())
+      if (line.rfind(load, 0) == 0)
+        tails.push_back(line.substr(load.size(), line.find('"', load.size()) - load.size()));
+    return tails;
+  }
+  int Beeps() const { return CountBeeps(); }
+  char CurrentDrive() const { return machine_->kernel().file_system()->CurrentDrive(); }
+  std::string CurrentDirectory(char drive) const {
+    return machine_->kernel().file_system()->CurrentDirectory(drive);
+  }
+
+  std::map<std::string, Snapshot> snapshots;
+  Snapshot final_screen;
+  bool keys_ran_out = false;
+  size_t keys_left = 0;
+
+ private:
+  int CountBeeps() const {
+    int n = 0;
+    for (const std::string& line : machine_->log().lines())
+      if (line.rfind("tone 880 Hz", 0) == 0) ++n;
+    return n;
+  }
+
+  Snapshot Take() const {
+    Snapshot s;
+    const pc::VideoBios& v = machine_->video();
+    const uint32_t base = v.PageBase(v.active_page());
+    for (uint32_t i = 0; i < 2000; ++i) s.cells[i] = machine_->memory().Peek16(base + 2 * i);
+    auto [r, c] = v.CursorPos(v.active_page());
+    s.cursor_row = r + 1;
+    s.cursor_col = c + 1;
+    s.cursor_visible = v.CursorVisible();
+    s.beeps = CountBeeps();
+    return s;
+  }
+
+  fs::path media_;
+  std::vector<std::string> faults_;
+  std::function<void(qvcopy::QvCopy&)> test_body_;
+  std::unique_ptr<pc::Machine> machine_;
+};
+
+}  // namespace install::testing

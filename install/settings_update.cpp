@@ -1,0 +1,86 @@
+#include "install/settings_update.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/data_conversion.h"
+#include "convert/settings_file.h"
+#include "dos/error_state.h"
+#include "dos/file_services.h"
+#include "dos/text_files.h"
+#include "install/copy_files.h"
+#include "install/dialogue_screen.h"
+#include "ui/adapter.h"
+#include "ui/console.h"
+#include "ui/dialogue_idioms.h"
+#include "ui/keyboard.h"
+#include "ui/message_box.h"
+
+namespace install {
+
+namespace {
+
+constexpr int kFirstColourAdapter = 3;
+
+void ConvertEarlierDataFiles(qvcopy::QvCopy& q) {
+  convert::DirectoryBuffer directory{};
+  std::copy_n(q.target_dir.begin(), std::min(q.target_dir.size(), directory.size() - 1),
+              directory.begin());
+  const convert::ConversionResult result = convert::ConvertDataFiles(q.ctx.machine, directory);
+  if (result == convert::kConverted || result == convert::kAlreadyCurrent) return;
+  ui::SetMessage(
+      q.ui, "Error (# " + std::to_string(result) + ") encountered trying to convert data files.",
+      "The database may be unusable.  If you are unable to correct this",
+      "problem, please contact technical support.");
+  ui::ShowProblem(q.ui);
+  ui::ExitWithMessage(q.ui, {}, ui::kCancelExitCode);
+}
+
+bool AskColourMonitor(qvcopy::QvCopy& q) {
+  for (;;) {
+    if (ui::MonitorType(q.ui) < kFirstColourAdapter) return false;
+    ui::ErrorBeep(q.ui);
+    qvcopy::ClearInterior(q);
+    q.ui.edit_key = 0;
+    std::string answer = "Y";
+    ui::AskYesNo(q.ui, answer, "  Is there a color monitor connected to this system (Y/N)? ",
+                 q.ui.edit_key, q.ui.colours.text_attr, q.ui.colours.bar_attr, q.win_top + 2,
+                 q.text_col);
+    if (q.ui.edit_key == ui::kKeyEnter || q.ui.edit_key == 'Y') return true;
+    if (q.ui.edit_key == 'N') return false;
+  }
+}
+
+void AdaptSettingsFile(qvcopy::QvCopy& q) {
+  q.colour_monitor = AskColourMonitor(q);
+  const std::string path = q.target_dir + "\\QVPROF.";
+  // A settings file that cannot be read keeps what the floppy gave it.
+  const uint16_t count = dos::LoadTextFile(q.dos, path);
+  if (dos::DosFailed(q.dos)) return;
+  dos::LineArray lines(size_t{count} + 1);
+  dos::TakeLines(q.dos, lines);
+  if (dos::DosFailed(q.dos)) return;
+
+  const std::vector<std::string> adapted = convert::AdaptSettingsLines(
+      std::span<const std::string>(lines).subspan(1), q.colour_monitor, q.target_dir);
+  std::copy(adapted.begin(), adapted.end(), lines.begin() + 1);
+  dos::SaveTextFile(q.dos, path, lines);
+  if (!dos::DosFailed(q.dos)) return;
+  // A write that failed may have left the settings file cut short: the product could not start
+  // from it, so the installation does not go on as if it had succeeded.
+  StopAfterFileFailure(q);
+}
+
+}  // namespace
+
+void UpdateSettingsOrData(qvcopy::QvCopy& q) {
+  if (q.data_restored)
+    ConvertEarlierDataFiles(q);
+  else
+    AdaptSettingsFile(q);
+  dos::ChangeDirectory(q.dos, q.target_dir);
+}
+
+}  // namespace install
