@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -90,20 +91,36 @@ inline ::testing::AssertionResult AttrIn(const Snapshot& s, int top, int left, i
 }
 
 // A dialogue window's interior: the line at each row (padded with blanks to the 70 columns
-// from column 5) in attr, every other row blank in attr.
+// from column 5) in attr, every other row blank in attr; rows in `skip` are not looked at.
 struct WindowLine {
   int row;
   std::string_view text;
 };
 inline ::testing::AssertionResult DialogueShows(const Snapshot& s, int attr,
-                                                std::initializer_list<WindowLine> lines) {
+                                                std::initializer_list<WindowLine> lines,
+                                                std::initializer_list<int> skip = {}) {
   for (int row = 4; row <= 22; ++row) {
+    if (std::find(skip.begin(), skip.end(), row) != skip.end()) continue;
     std::string expected(70, ' ');
     for (const WindowLine& l : lines)
       if (l.row == row) expected.replace(0, l.text.size(), l.text);
     ::testing::AssertionResult r = TextAt(s, row, 5, expected, attr);
     if (!r) return r;
   }
+  return ::testing::AssertionSuccess();
+}
+
+// A window frame in style 3 (double lines across, single lines down), all in attr.
+inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, int bottom,
+                                          int right, int attr) {
+  const int width = right - left - 1;
+  const std::string across(static_cast<size_t>(width), '\xCD');
+  for (auto r : {TextAt(s, top, left, "\xD5" + across + "\xB8", attr),
+                 TextAt(s, bottom, left, "\xD4" + across + "\xBE", attr)})
+    if (!r) return r;
+  for (int row = top + 1; row < bottom; ++row)
+    for (int col : {left, right})
+      if (auto r = TextAt(s, row, col, "\xB3", attr); !r) return r;
   return ::testing::AssertionSuccess();
 }
 
