@@ -1,0 +1,212 @@
+#include "install/copy_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "install/install_test_pc.h"
+
+namespace install {
+namespace {
+
+using testing::DialogueShows;
+using testing::InstallPc;
+using testing::Snapshot;
+using testing::TextAt;
+using testing::Typed;
+
+constexpr int kText = 0x1F, kBar = 0x70;
+
+// From the menu to the source-drive screen, installing into a new C:\QVMAIN.
+constexpr std::string_view kToSourceScreen = "I Enter Enter ";
+// After the copy of a fresh installation: the colour question, AUTOEXEC.BAT, then Esc on the
+// Bootmoat screen.
+constexpr std::string_view kDeclineTheRest = "Enter Enter Esc";
+
+std::vector<std::string> HostNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SourceDrive, ScreenOffersTheStartDrive) {
+  InstallPc pc;
+  pc.Run(std::string(kToSourceScreen) + "!dump source Esc");
+  const Snapshot& s = pc.snapshots.at("source");
+  EXPECT_TRUE(
+      DialogueShows(s, kText,
+                    {
+                        {6, "  Please specify which floppy drive contains the Quorvane disk."},
+                        {8, "     To accept the floppy drive displayed:"},
+                        {9, "        - press the ENTER key"},
+                        {11, "     To specify a different floppy drive:"},
+                        {12, "        - type the new drive letter (example: A:)"},
+                        {13, "        - press the ENTER key"},
+                        {17, "     To cancel this installation process and return to DOS:"},
+                        {18, "        - press the ESCAPE key"},
+                    },
+                    {5, 15}));
+  EXPECT_TRUE(TextAt(s, 5, 5, "  Quorvane will be installed in ", kText));
+  EXPECT_TRUE(TextAt(s, 5, 37, "C:\\QVMAIN", kBar));
+  EXPECT_TRUE(TextAt(s, 5, 46, std::string(29, ' '), kText));
+  EXPECT_TRUE(TextAt(s, 15, 5, std::string(34, ' '), kText));
+  EXPECT_TRUE(TextAt(s, 15, 39, " A: ", kBar));
+  EXPECT_TRUE(TextAt(s, 15, 43, std::string(32, ' '), kText));
+  EXPECT_EQ(s.cursor_row, 15);
+  EXPECT_EQ(s.cursor_col, 40);
+  EXPECT_TRUE(s.cursor_visible);
+  // Esc: "ESC EXIT" without a beep.
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(pc.final_screen.Lines(), (std::vector<std::string>{"ESC EXIT"}));
+  EXPECT_EQ(pc.Beeps(), 0);
+}
+
+TEST(SourceDrive, TheTargetDriveIsRefusedAndNonLettersSilently) {
+  InstallPc pc;
+  pc.Run(std::string(kToSourceScreen) +
+         "c Enter !dump same Enter 1 Enter !dump digit Space Enter !dump blank b Enter !dump "
+         "prompt Esc");
+  const Snapshot& same = pc.snapshots.at("same");
+  EXPECT_NE(same.Row(11).find("The source and target drives cannot be the same."),
+            std::string::npos);
+  EXPECT_NE(same.Row(12).find("Please re-type your entry."), std::string::npos);
+  EXPECT_EQ(same.beeps, 1);
+  for (const auto& [name, shown] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"digit", "1"}, {"blank", " "}}) {
+    const Snapshot& s = pc.snapshots.at(name);
+    EXPECT_TRUE(TextAt(s, 15, 39, std::string(" ") + shown + ": ", kBar)) << name;
+    EXPECT_TRUE(TextAt(s, 10, 15, std::string(51, ' '), kText)) << name;  // no box
+    EXPECT_EQ(s.beeps, 1) << name;
+  }
+  // B is taken: the prompt names it. Esc there sounds the beep and ends.
+  EXPECT_TRUE(TextAt(pc.snapshots.at("prompt"), 7, 5,
+                     "  Insert the Quorvane disk in Drive B: and Press a key...", kText));
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(pc.final_screen.Lines(), (std::vector<std::string>{"ESC EXIT"}));
+  EXPECT_EQ(pc.Beeps(), 2);
+}
+
+TEST(InsertDisk, NoDiskAndTheWrongDiskAreAskedForAgain) {
+  InstallPc pc;
+  pc.Run(std::string(kToSourceScreen) +
+         "Enter !dump prompt !eject A: x !dump empty !insert A: bootmoat Enter !dump wrong "
+         "!insert A: quorvane Enter " +
+         std::string(kDeclineTheRest));
+  const std::initializer_list<testing::WindowLine> prompt_lines = {
+      {5, "  Loading files from A: to C:\\QVMAIN"},
+      {7, "  Insert the Quorvane disk in Drive A: and Press a key..."},
+      {22, "  To abort this installation process, press the ESCAPE key."},
+  };
+  for (const auto& [name, beeps] : std::initializer_list<std::pair<const char*, int>>{
+           {"prompt", 0}, {"empty", 1}, {"wrong", 2}}) {
+    const Snapshot& s = pc.snapshots.at(name);
+    EXPECT_TRUE(DialogueShows(s, kText, prompt_lines)) << name;
+    EXPECT_FALSE(s.cursor_visible) << name;
+    EXPECT_EQ(s.beeps, beeps) << name;
+  }
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(HostNames(pc.Host('C', "QVMAIN")),
+            (std::vector<std::string>{"QV.EXE", "QVDIM.COM", "QVKEYS.DBF", "QVLOG", "QVMAIN.EXE",
+                                      "QVNOTES.EXE", "QVPROF", "QVSAVE.SCR", "QVUSERS.DBF"}));
+  for (std::string_view name : {"QV.EXE", "QVMAIN.EXE", "QVDIM.COM", "QVSAVE.SCR", "QVKEYS.DBF",
+                                "QVUSERS.DBF", "QVLOG", "QVNOTES.EXE"})
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(name)), pc.Read('A', std::string(name)))
+        << name;
+}
+
+TEST(InsertDisk, EscEndsWithABeep) {
+  InstallPc pc;
+  pc.Run(std::string(kToSourceScreen) + "Enter Esc");
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(pc.final_screen.Lines(), (std::vector<std::string>{"ESC EXIT"}));
+  EXPECT_EQ(pc.Beeps(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(pc.Host('C', "QVMAIN")));
+}
+
+TEST(Copy, UpdateKeepsTheDataFilesAndDropsTheOldReadMeFiles) {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  pc.Write('C', "QVMAIN\\QVNOTES.COM", "old read-me program");
+  pc.Write('C', "QVMAIN\\QVNOTES.DOC", "old read-me");
+  pc.Write('C', "QVMAIN\\OTHER.TXT", "not the product's");
+  // Update; the next screen is the AUTOEXEC.BAT explanation, with no colour question.
+  pc.Run("I Enter Enter Enter Enter Enter !dump next N x Esc");
+  const Snapshot& next = pc.snapshots.at("next");
+  EXPECT_TRUE(
+      TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.", kText));
+  EXPECT_EQ(HostNames(pc.Host('C', "QVMAIN")),
+            (std::vector<std::string>{"OTHER.TXT", "QV.EXE", "QVDIM.COM", "QVKEYS.DBF", "QVLOG",
+                                      "QVMAIN.EXE", "QVNOTES.EXE", "QVPROF", "QVSAVE.SCR",
+                                      "QVUSERS.DBF"}));
+  // The earlier users, two of them, widened to nine fields of 12 bytes by the conversion; the
+  // disk's user file holds one.
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVUSERS.DBF").size(), 2u + 2u * 108u);
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
+}
+
+TEST(Copy, OverwriteTakesTheDisksDataFiles) {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  // O, then the colour question of a fresh installation comes.
+  pc.Run("I Enter Enter O Enter Enter !dump colour " + std::string(kDeclineTheRest));
+  EXPECT_TRUE(TextAt(pc.snapshots.at("colour"), 5, 5,
+                     "  Is there a color monitor connected to this system (Y/N)? ", kText));
+  for (std::string_view name : {"QVKEYS.DBF", "QVUSERS.DBF", "QVLOG"})
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(name)), pc.Read('A', std::string(name)))
+        << name;
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF").size(), pc.Read('A', "QVPROF").size());
+  for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
+    EXPECT_EQ(name.find('$'), std::string::npos) << name;
+}
+
+TEST(Copy, AFailedCopyStopsWithTheErrorTextAndKeepsTheSavedData) {
+  struct Case {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"full", "Disk is full"},
+      {"write-protected", "Write protect violation"},
+      {"missing", "File not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    if (c.name == "full") {
+      // The screen blanker's picture, larger than the room left on a 1.1 MB disk.
+      pc::DriveConfig& disk = pc.builder.ConfigOf('C');
+      disk.size_bytes = 1'100'000;
+      pc.Write('A', "QVSAVE.SCR", std::string(1'100'000, 'p'));
+    } else if (c.name == "write-protected") {
+      pc.builder.ConfigOf('C').write_protected = true;
+    } else {
+      std::filesystem::remove(pc.Host('A', "QVNOTES.EXE"));
+    }
+    const std::string earlier_users = pc.Read('C', "QVMAIN\\QVUSERS.DBF");
+    pc.Run("I Enter Enter Enter Enter Enter !dump problem Enter");
+    const Snapshot& s = pc.snapshots.at("problem");
+    EXPECT_NE(s.Row(11).find(c.reason), std::string::npos) << s.Row(11);
+    EXPECT_NE(s.Row(12).find("Unable to continue.  Please correct the problem"), std::string::npos);
+    EXPECT_NE(s.Row(13).find("and re-run INSTALL."), std::string::npos);
+    EXPECT_EQ(s.beeps, 1);
+    EXPECT_EQ(pc.ExitCode(), 2);
+    EXPECT_TRUE(pc.final_screen.Lines().empty());
+    EXPECT_EQ(pc.final_screen.cursor_row, 24);
+    EXPECT_EQ(pc.final_screen.cursor_col, 1);
+    EXPECT_TRUE(pc.final_screen.cursor_visible);
+    EXPECT_TRUE(pc.BmoatTails().empty());
+    if (c.name == "write-protected") continue;
+    // The data was saved before the copy failed and stays under its saved names.
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVUSERS.$$$"), earlier_users);
+    EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVKEYS.$$$"));
+    EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF.$$$"));
+    EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVLOG.$$$"));
+  }
+}
+
+}  // namespace
+}  // namespace install
