@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/services_state.h"
 #include "pc/programs.h"
@@ -45,6 +46,14 @@ struct QvCopy {
   bool overwrite_data = false;  // OverwriteData
   bool data_restored = false;   // DataRestored
   bool colour_monitor = false;  // ColourMonitor
+
+  // The removal dialogue. TargetDir and TargetDrive above name the directory it removes.
+  std::string search_drive;  // SearchDrive: one letter
+  std::string found_dir;     // FoundDir: drive, colon and path from the root; empty until found
+  std::string saved_dir;     // SavedDir: the searched drive's current directory before the scan
+  char saved_drive = 0;      // SavedDrive: the current drive before the scan
+  // Product files that were found in TargetDir but are still there after their erase.
+  std::vector<std::string> files_not_erased;
 };
 
 }  // namespace qvcopy

@@ -1,12 +1,20 @@
 #include "remove/removal_dialog.h"
 
-#include "ui/dialogue_idioms.h"
+#include "remove/autoexec_restore.h"
+#include "remove/bootmoat_removal.h"
+#include "remove/erase_files.h"
+#include "remove/locate_installation.h"
 
 namespace removal {
 
-// Placeholder until the removal dialogue is built: QVCOPY ends as if cancelled.
 void RemovalDialog(qvcopy::QvCopy& q) {
-  ui::CancelExit(q.ui, false);
+  ShowRemovalScreen(q);
+  ChooseDrive(q);
+  ConfirmDirectory(q);
+  EraseWarning(q);
+  EraseProductFiles(q);
+  RestoreAutoexec(q);
+  HandOffToBootmoat(q);
 }
 
 }  // namespace removal
