@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/scrambler.h"
 #include "dos/exit_code.h"
 #include "frontend/key_script.h"
 #include "frontend/media.h"
@@ -122,6 +123,35 @@ inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, 
     for (int col : {left, right})
       if (auto r = TextAt(s, row, col, "\xB3", attr); !r) return r;
   return ::testing::AssertionSuccess();
+}
+
+// The lines of a text file, without their CR LF.
+inline std::vector<std::string> TextLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The settings of a settings file in the current format: each line unscrambled at its length.
+inline std::vector<std::string> PlainSettings(const std::string& bytes) {
+  std::vector<std::string> settings;
+  for (const std::string& line : TextLines(bytes))
+    settings.push_back(convert::Unscramble(line, static_cast<int>(line.size())));
+  return settings;
+}
+
+// A settings file in the current format.
+inline std::string ScrambledSettings(std::initializer_list<std::string_view> settings) {
+  std::string bytes;
+  for (std::string_view s : settings)
+    bytes += convert::Scramble(s, static_cast<int>(s.size())) + "\r\n";
+  return bytes;
 }
 
 // Text for a key script string: backslashes and quotes escaped, in quotes.
