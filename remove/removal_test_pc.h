@@ -139,6 +139,16 @@ class RowWatcher : public pc::VideoAccessObserver {
   }
   std::vector<std::string> seen;
 
+  // The texts as they stood when they were written in full: those that the next one does not
+  // merely continue.
+  std::vector<std::string> Finished() const {
+    std::vector<std::string> done;
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (!seen[i].empty() && (i + 1 == seen.size() || seen[i + 1].rfind(seen[i], 0) != 0))
+        done.push_back(seen[i]);
+    return done;
+  }
+
  private:
   pc::Machine& m_;
   int row_, col_;
