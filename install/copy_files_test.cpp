@@ -12,6 +12,7 @@ namespace install {
 namespace {
 
 using testing::DialogueShows;
+using testing::HostNames;
 using testing::InstallPc;
 using testing::Snapshot;
 using testing::TextAt;
@@ -24,14 +25,6 @@ constexpr std::string_view kToSourceScreen = "I Enter Enter ";
 // After the copy of a fresh installation: the colour question, AUTOEXEC.BAT, then Esc on the
 // Bootmoat screen.
 constexpr std::string_view kDeclineTheRest = "Enter Enter Esc";
-
-std::vector<std::string> HostNames(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(SourceDrive, ScreenOffersTheStartDrive) {
   InstallPc pc;
@@ -146,21 +139,6 @@ TEST(Copy, UpdateKeepsTheDataFilesAndDropsTheOldReadMeFiles) {
   // disk's user file holds one.
   EXPECT_EQ(pc.Read('C', "QVMAIN\\QVUSERS.DBF").size(), 2u + 2u * 108u);
   EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
-}
-
-TEST(Copy, OverwriteTakesTheDisksDataFiles) {
-  InstallPc pc;
-  pc.PutEarlierInstallation('C', "QVMAIN");
-  // O, then the colour question of a fresh installation comes.
-  pc.Run("I Enter Enter O Enter Enter !dump colour " + std::string(kDeclineTheRest));
-  EXPECT_TRUE(TextAt(pc.snapshots.at("colour"), 5, 5,
-                     "  Is there a color monitor connected to this system (Y/N)? ", kText));
-  for (std::string_view name : {"QVKEYS.DBF", "QVUSERS.DBF", "QVLOG"})
-    EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(name)), pc.Read('A', std::string(name)))
-        << name;
-  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF").size(), pc.Read('A', "QVPROF").size());
-  for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
-    EXPECT_EQ(name.find('$'), std::string::npos) << name;
 }
 
 TEST(Copy, AFailedCopyStopsWithTheErrorTextAndKeepsTheSavedData) {

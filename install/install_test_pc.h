@@ -125,6 +125,14 @@ inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, 
   return ::testing::AssertionSuccess();
 }
 
+// The names in a host folder, sorted.
+inline std::vector<std::string> HostNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The lines of a text file, without their CR LF.
 inline std::vector<std::string> TextLines(const std::string& bytes) {
   std::vector<std::string> lines;
