@@ -71,7 +71,7 @@ TEST_F(InspectCommandTest, ShowsSettingsUnscrambledAndTheirFormat) {
 
   const Inspected earlier = Inspect(Write("QVPROF.$$$", "colorMode=1\r\n qvpassDir=C:\\QV\x1A"));
   EXPECT_EQ(earlier.status, 0);
-  EXPECT_NE(earlier.out.find("earlier format, 2 settings\ncolorMode=1\nqvpassDir=C:\\\\QV\n"),
+  EXPECT_NE(earlier.out.find("earlier format, 2 settings\ncolorMode=1\nqvpassDir=C:\\QV\n"),
             std::string::npos)
       << earlier.out;
 }

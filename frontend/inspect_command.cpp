@@ -27,15 +27,14 @@ enum class DataFile { kSettings, kLog, kUsers };
 
 constexpr const char* kUsage = "usage: qvpc inspect FILE\n";
 
-// Bytes that would upset a terminal are shown as \xNN; so is the backslash's own escape.
+// Bytes that would upset a terminal are shown as \xNN. Paths keep their backslashes as DOS shows
+// them.
 std::string Printable(std::string_view text) {
   std::string shown;
   for (const char ch : text) {
     const auto code = static_cast<unsigned char>(ch);
-    if (code >= 32 && code < 127 && ch != '\\') {
+    if (code >= 32 && code < 127) {
       shown.push_back(ch);
-    } else if (ch == '\\') {
-      shown += "\\\\";
     } else {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02X", code);
