@@ -26,36 +26,40 @@ constexpr std::string_view kToSourceScreen = "I Enter Enter ";
 // Bootmoat screen.
 constexpr std::string_view kDeclineTheRest = "Enter Enter Esc";
 
-TEST(SourceDrive, ScreenOffersTheStartDrive) {
-  InstallPc pc;
-  pc.Run(std::string(kToSourceScreen) + "!dump source Esc");
-  const Snapshot& s = pc.snapshots.at("source");
-  EXPECT_TRUE(
-      DialogueShows(s, kText,
-                    {
-                        {6, "  Please specify which floppy drive contains the Quorvane disk."},
-                        {8, "     To accept the floppy drive displayed:"},
-                        {9, "        - press the ENTER key"},
-                        {11, "     To specify a different floppy drive:"},
-                        {12, "        - type the new drive letter (example: A:)"},
-                        {13, "        - press the ENTER key"},
-                        {17, "     To cancel this installation process and return to DOS:"},
-                        {18, "        - press the ESCAPE key"},
-                    },
-                    {5, 15}));
-  EXPECT_TRUE(TextAt(s, 5, 5, "  Quorvane will be installed in ", kText));
-  EXPECT_TRUE(TextAt(s, 5, 37, "C:\\QVMAIN", kBar));
-  EXPECT_TRUE(TextAt(s, 5, 46, std::string(29, ' '), kText));
-  EXPECT_TRUE(TextAt(s, 15, 5, std::string(34, ' '), kText));
-  EXPECT_TRUE(TextAt(s, 15, 39, " A: ", kBar));
-  EXPECT_TRUE(TextAt(s, 15, 43, std::string(32, ' '), kText));
-  EXPECT_EQ(s.cursor_row, 15);
-  EXPECT_EQ(s.cursor_col, 40);
-  EXPECT_TRUE(s.cursor_visible);
-  // Esc: "ESC EXIT" without a beep.
-  EXPECT_EQ(pc.ExitCode(), 2);
-  EXPECT_EQ(pc.final_screen.Lines(), (std::vector<std::string>{"ESC EXIT"}));
-  EXPECT_EQ(pc.Beeps(), 0);
+TEST(SourceDrive, ScreenOffersTheStartDriveOnColourAndMonochromeAdapters) {
+  for (const auto& [adapter, text_attr] : std::initializer_list<std::pair<pc::Adapter, int>>{
+           {pc::Adapter::kVga, 0x1F}, {pc::Adapter::kMda, 0x0F}}) {
+    SCOPED_TRACE(static_cast<int>(adapter));
+    InstallPc pc(adapter);
+    pc.Run(std::string(kToSourceScreen) + "!dump source Esc");
+    const Snapshot& s = pc.snapshots.at("source");
+    EXPECT_TRUE(
+        DialogueShows(s, text_attr,
+                      {
+                          {6, "  Please specify which floppy drive contains the Quorvane disk."},
+                          {8, "     To accept the floppy drive displayed:"},
+                          {9, "        - press the ENTER key"},
+                          {11, "     To specify a different floppy drive:"},
+                          {12, "        - type the new drive letter (example: A:)"},
+                          {13, "        - press the ENTER key"},
+                          {17, "     To cancel this installation process and return to DOS:"},
+                          {18, "        - press the ESCAPE key"},
+                      },
+                      {5, 15}));
+    EXPECT_TRUE(TextAt(s, 5, 5, "  Quorvane will be installed in ", text_attr));
+    EXPECT_TRUE(TextAt(s, 5, 37, "C:\\QVMAIN", kBar));
+    EXPECT_TRUE(TextAt(s, 5, 46, std::string(29, ' '), text_attr));
+    EXPECT_TRUE(TextAt(s, 15, 5, std::string(34, ' '), text_attr));
+    EXPECT_TRUE(TextAt(s, 15, 39, " A: ", kBar));
+    EXPECT_TRUE(TextAt(s, 15, 43, std::string(32, ' '), text_attr));
+    EXPECT_EQ(s.cursor_row, 15);
+    EXPECT_EQ(s.cursor_col, 40);
+    EXPECT_TRUE(s.cursor_visible);
+    // Esc: "ESC EXIT" without a beep.
+    EXPECT_EQ(pc.ExitCode(), 2);
+    EXPECT_EQ(pc.final_screen.Lines(), (std::vector<std::string>{"ESC EXIT"}));
+    EXPECT_EQ(pc.Beeps(), 0);
+  }
 }
 
 TEST(SourceDrive, TheTargetDriveIsRefusedAndNonLettersSilently) {
