@@ -36,7 +36,7 @@ struct WithBootmoat {
 TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");
-  EXPECT_EQ(pc.Run("Enter Enter Enter Enter").code, 2);
+  EXPECT_EQ(pc.Run("Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BottomLines(4),
             (std::vector<std::string>{
                 "The Quorvane program files have been removed from the system.", "",
@@ -50,10 +50,10 @@ TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
 
 TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
   WithBootmoat w;
-  const uint8_t code =
-      w.pc.Run(std::string(kToBootmoat) + "!dump bootmoat x Tab !dump still Enter " +
-               "!dump insert" + w.pc.InsertBootmoat() + "x")
-          .code;
+  // QVCOPY itself, so that the screen it leaves is there to see.
+  const int code =
+      w.pc.RunQvcopy(std::string(kToBootmoat) + "!dump bootmoat x Tab !dump still Enter " +
+                     "!dump insert" + w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
   const testing::Snapshot& b = w.pc.screens.at("bootmoat");
   testing::ExpectScreen(
@@ -90,9 +90,9 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
 
 TEST(Bootmoat, TheCodeNamesTheProductsDriveAndTheTestStaysOnC) {
   WithBootmoat w('D');
-  EXPECT_EQ(w.pc.Run("D Enter Enter Enter Enter Enter" + w.pc.InsertBootmoat() + "Enter").code,
-            196);
+  EXPECT_EQ(w.pc.Run("D Enter Enter Enter Enter Enter" + w.pc.InsertBootmoat() + "Enter"), 196);
   EXPECT_FALSE(std::filesystem::exists(w.pc.builder.ConfigOf('D').folder / "QVMAIN" / "QV.EXE"));
+  EXPECT_EQ(w.pc.BmoatTails(), std::vector<std::string>{"/BMR=D"});
 }
 
 TEST(Bootmoat, ADriverOnlyOnTheProductsDriveDoesNotCount) {
@@ -100,16 +100,15 @@ TEST(Bootmoat, ADriverOnlyOnTheProductsDriveDoesNotCount) {
   const auto d = pc.builder.Drive('D');
   testing::WriteProductFiles(d / "QVMAIN");
   testing::WriteHostFile(d / "BMDRVR.SYS", "driver");
-  EXPECT_EQ(pc.Run("D Enter Enter Enter Enter").code, 2);
+  EXPECT_EQ(pc.Run("D Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BottomLines(4).back(),
             "be installed on the system, so no action was taken to remove it.");
 }
 
 TEST(Bootmoat, WithoutTheDiskEachKeyBeepsAndAsksAgain) {
   WithBootmoat w;
-  const uint8_t code =
-      w.pc.Run(std::string(kToBootmoat) + "Enter x !dump again Space" + w.pc.InsertBootmoat() + "x")
-          .code;
+  const int code = w.pc.Run(std::string(kToBootmoat) + "Enter x !dump again Space" +
+                            w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
   EXPECT_EQ(testing::TrimRight(w.pc.screens.at("again").Text(5, 5, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
@@ -118,9 +117,8 @@ TEST(Bootmoat, WithoutTheDiskEachKeyBeepsAndAsksAgain) {
 
 TEST(Bootmoat, AnEmptyDriveIsAskedForAgainWithoutADosPrompt) {
   WithBootmoat w;
-  const uint8_t code = w.pc.Run(std::string(kToBootmoat) + "Enter\n!eject A:\nx !dump empty " +
-                                w.pc.InsertBootmoat() + "x")
-                           .code;
+  const int code = w.pc.Run(std::string(kToBootmoat) + "Enter\n!eject A:\nx !dump empty " +
+                            w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
   EXPECT_EQ(testing::TrimRight(w.pc.screens.at("empty").Text(5, 5, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
@@ -130,10 +128,11 @@ TEST(Bootmoat, EscOnEitherScreenIsTheNotRemovedExitOnTheProductsDrive) {
   for (const char* keys : {"Esc", "Enter Esc", "Enter x Esc"}) {
     SCOPED_TRACE(keys);
     WithBootmoat w('D');
-    const uint8_t code = w.pc.Run(std::string("D Enter Enter Enter Enter ") + keys).code;
+    const int code = w.pc.Run(std::string("D Enter Enter Enter Enter ") + keys);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(w.pc.BottomLines(kNotRemoved.size()), kNotRemoved);
     EXPECT_EQ(w.pc.CurrentDrive(), 'D');
+    EXPECT_EQ(w.pc.BmoatTails(), std::vector<std::string>{});
   }
 }
 

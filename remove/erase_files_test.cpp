@@ -26,7 +26,7 @@ std::vector<std::string> HostFiles(const std::filesystem::path& dir) {
 TEST(EraseWarning, ScreenAndKeys) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");
-  const uint8_t code = pc.Run(std::string(kToWarning) + "!dump warning x Up !dump again Esc").code;
+  const int code = pc.Run(std::string(kToWarning) + "!dump warning x Up !dump again Esc");
   EXPECT_EQ(code, 2);
   const testing::Snapshot& s = pc.screens.at("warning");
   testing::ExpectScreen(
@@ -55,7 +55,7 @@ TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
   pc.Build();
   testing::RowWatcher watcher(*pc.machine, 12, 30, 22);
   pc.machine->memory().SetVideoObserver(&watcher);
-  EXPECT_EQ(pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing)).code, 2);
+  EXPECT_EQ(pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing)), 2);
   pc.machine->memory().SetVideoObserver(&pc.machine->video());
 
   std::vector<std::string> announced;
@@ -66,6 +66,16 @@ TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
   EXPECT_EQ(HostFiles(dir), (std::vector<std::string>{"LETTER.TXT", "SUB"}));
   EXPECT_EQ(testing::ReadHostFile(dir / "SUB" / "QV.EXE"), "user's own");
   EXPECT_TRUE(std::filesystem::exists(pc.c / "QV.EXE"));
+}
+
+TEST(Erasing, FromTheRootOnlyTheProductFilesGo) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c);
+  testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+  testing::WriteHostFile(pc.c / "DOS" / "QV.EXE", "the user's");
+  pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
+  EXPECT_EQ(HostFiles(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
+  EXPECT_TRUE(std::filesystem::exists(pc.c / "DOS" / "QV.EXE"));
 }
 
 TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {

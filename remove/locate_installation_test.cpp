@@ -46,7 +46,7 @@ TEST(RemovalScreen, DriveScreenOnTheRemovalScreen) {
 
 TEST(RemovalScreen, EscInTheDriveFieldIsTheCancelExitWithoutABeep) {
   RemovalPc pc;
-  EXPECT_EQ(pc.Run("Esc").code, kCancelCode);
+  EXPECT_EQ(pc.Run("Esc"), kCancelCode);
   EXPECT_EQ(testing::TrimRight(pc.Row(24)), "ESC EXIT");
   EXPECT_EQ(pc.Tones(), 0);
 }
@@ -104,7 +104,8 @@ TEST(DriveChecks, EachFailureReportsItsLinesAndResumesTheField) {
     empty_floppy.kind = pc::DriveKind::kFloppy;
     pc.builder.Configure('F', empty_floppy);
     pc.Build(c.current);
-    const uint8_t code = pc.Run(std::string(c.keys) + " !dump box x !dump back Esc").code;
+    // QVCOPY itself, which may then start on drive C.
+    const int code = pc.RunQvcopy(std::string(c.keys) + " !dump box x !dump back Esc");
     EXPECT_EQ(code, kCancelCode);
     EXPECT_EQ(testing::BoxLines(pc.screens.at("box")), c.lines);
     EXPECT_EQ(pc.screens.at("box").Text(10, 36, 8), "PROBLEM!");
@@ -147,7 +148,7 @@ TEST(DriveChecks, ASuccessfulSearchPutsTheDriveAndDirectoryBack) {
 TEST(FoundScreen, ShowsTheFoundDirectoryAndEditsIt) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");
-  EXPECT_EQ(pc.Run("Enter !dump found Esc").code, kCancelCode);
+  EXPECT_EQ(pc.Run("Enter !dump found Esc"), kCancelCode);
   const testing::Snapshot& s = pc.screens.at("found");
   testing::ExpectScreen(s,
                         {
@@ -193,8 +194,8 @@ TEST(DirectoryChecks, EachFailureReportsItsLines) {
     pc::DriveConfig empty_floppy;
     empty_floppy.kind = pc::DriveKind::kFloppy;
     pc.builder.Configure('B', empty_floppy);
-    const uint8_t code =
-        pc.Run("Enter " + testing::Retype(c.entry) + "Enter !dump box x !dump back Esc").code;
+    const int code =
+        pc.Run("Enter " + testing::Retype(c.entry) + "Enter !dump box x !dump back Esc");
     EXPECT_EQ(code, kCancelCode);
     EXPECT_EQ(testing::BoxLines(pc.screens.at("box")), c.lines);
     // The entry stays in the field as typed.

@@ -1,8 +1,7 @@
 #pragma once
 
-// Test support for remove/: a PC whose drive A: holds a test program that runs the removal
-// dialogue as QVCOPY would after its menu, driven by a key script. Header-only, for the test
-// binary.
+// Test support for remove/: a PC on which INSTALL and QVCOPY run the removal dialogue from key
+// scripts. Header-only, for the test binary.
 
 #include <gtest/gtest.h>
 
@@ -18,16 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/drive_services.h"
-#include "dos/exit_code.h"
+#include "common/launcher_switch.h"
 #include "frontend/key_script.h"
 #include "frontend/media.h"
 #include "frontend/script_key_source.h"
+#include "frontend/standard_programs.h"
 #include "install/qvcopy_state.h"
 #include "pc/test_pc.h"
-#include "remove/removal_dialog.h"
-#include "ui/adapter.h"
-#include "ui/console_dos.h"
 
 namespace removal::testing {
 
@@ -155,18 +151,6 @@ class RowWatcher : public pc::VideoAccessObserver {
   size_t count_;
 };
 
-// QVCOPY's program object as its start-up leaves it for the dialogues.
-inline void RunRemovalProgram(pc::ProgramContext& ctx) {
-  qvcopy::QvCopy q(ctx);
-  q.ui.set_exit_code = [&q](uint8_t code) { dos::SetExitCode(q.dos, code); };
-  q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
-  q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
-  std::copy(qvcopy::kFileList.begin(), qvcopy::kFileList.end(), q.file_list.begin());
-  q.source_drive = std::string(1, static_cast<char>(dos::CurrentDrive(q.dos)));
-  ui::ChooseColourSet(q.ui);
-  RemovalDialog(q);
-}
-
 inline void WriteHostFile(const std::filesystem::path& p, std::string_view content) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary);
@@ -192,14 +176,21 @@ inline void WriteProductFiles(const std::filesystem::path& dir) {
   WriteHostFile(dir / "QVPASS", "QVPASS");
 }
 
+// The program disk in A:, a hard disk C: and the Bootmoat disk at hand. A run starts INSTALL
+// (or QVCOPY itself) and chooses Remove in the main menu before the script's keys.
 class RemovalPc {
  public:
   RemovalPc() {
-    a = builder.Drive('A');
-    c = builder.Drive('C');
+    builder.programs = frontend::StandardPrograms();
+    a = builder.Folder("quorvane");
     bootmoat = builder.Folder("bootmoat");
+    EXPECT_EQ(frontend::WriteQuorvaneDisk(a), "");
     EXPECT_EQ(frontend::WriteBootmoatDisk(bootmoat), "");
-    builder.AddProgram('A', "RMTEST.EXE", "removal-test", RunRemovalProgram);
+    pc::DriveConfig floppy;
+    floppy.kind = pc::DriveKind::kFloppy;
+    floppy.folder = a;
+    builder.Configure('A', floppy);
+    c = builder.Drive('C');
   }
 
   // Builds the PC; the drive layer is then in builder.files.
@@ -213,8 +204,17 @@ class RemovalPc {
     ASSERT_TRUE(builder.files->dos().SetAttributes(dos_path, attributes).ok()) << dos_path;
   }
 
-  // Runs the program with a key script; !dump NAME keeps the screen in screens[NAME].
-  pc::ExecResult Run(std::string_view script) {
+  // Runs the command with the menu's R and then the key script, and returns QVCOPY's return
+  // code (-1 when it did not end). !dump NAME keeps the screen in screens[NAME]. QVCOPY run on
+  // its own keeps the screen it leaves at a hand-off, which the launcher would write on.
+  int Run(std::string_view script, std::string_view command = "A:INSTALL") {
+    return RunKeys("R " + std::string(script), command);
+  }
+  int RunQvcopy(std::string_view script) {
+    return Run(script, "A:QVCOPY " + std::string(common::LauncherSwitch));
+  }
+  // The same without the menu's R, for an installation first.
+  int RunKeys(std::string_view script, std::string_view command = "A:INSTALL") {
     if (!machine) Build();
     frontend::KeyScriptResult parsed = frontend::ParseKeyScript(script);
     EXPECT_EQ(parsed.error, "");
@@ -227,12 +227,30 @@ class RemovalPc {
     actions.eject = [files](char drive) { return files->EjectMedium(drive); };
     source = std::make_shared<frontend::ScriptKeySource>(parsed.steps, actions);
     machine->keyboard().SetSource(source);
-    pc::ExecResult result = machine->kernel().RunCommand("A:RMTEST");
+    machine->kernel().RunCommand(command);
     EXPECT_EQ(source->error(), "");
     if (!keys_may_remain) {
       EXPECT_EQ(source->remaining(), 0u) << "keys left over";
     }
-    return result;
+    return QvcopyCode();
+  }
+
+  int QvcopyCode() const {
+    int code = -1;
+    const std::string end = "QVCOPY.EXE code ";  // after "end " and the name as it was given
+    for (const std::string& line : machine->log().lines())
+      if (size_t at = line.find(end); line.rfind("end ", 0) == 0 && at != std::string::npos)
+        code = std::stoi(line.substr(at + end.size()));
+    return code;
+  }
+  // The command tails with which BMOAT.EXE was started.
+  std::vector<std::string> BmoatTails() const {
+    std::vector<std::string> tails;
+    const std::string load = "load BMOAT.EXE tail \"";
+    for (const std::string& line : machine->log().lines())
+      if (line.rfind(load, 0) == 0)
+        tails.push_back(line.substr(load.size(), line.find('"', load.size()) - load.size()));
+    return tails;
   }
 
   // The key script line that puts the Bootmoat disk into drive A:.
