@@ -30,6 +30,7 @@ constexpr int kWarnLeft = 10;
 constexpr int kWarnBottom = 18;
 constexpr int kWarnRight = 69;
 constexpr uint8_t kWarnShadowAttr = 0x08;
+constexpr int kWarnTitleRow = 8;
 constexpr int kWarnTitleCol = 36;
 constexpr int kWarnTextCol = 12;
 constexpr int kButtonRow = 17;
@@ -89,7 +90,7 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
   ui::PaintShadow(q.ui, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight, kWarnShadowAttr);
   ui::ManageWindow(q.ui, 0, ui::kOpenWindow, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight,
                    ui::kProblemAttr);
-  qvcopy::WriteAt(q, 8, kWarnTitleCol, "WARNING!", ui::kProblemAttr);
+  qvcopy::WriteAt(q, kWarnTitleRow, kWarnTitleCol, "WARNING!", ui::kProblemAttr);
   constexpr struct {
     int row;
     std::string_view text;

@@ -72,7 +72,10 @@ bool ContinueOrCancel(qvcopy::QvCopy& q) {
 }  // namespace
 
 void HandOffToBootmoat(qvcopy::QvCopy& q) {
-  if (dos::FileExists(q.dos, kDriverFile) != -1) return NothingToRemove(q);
+  if (dos::FileExists(q.dos, kDriverFile) != -1) {
+    NothingToRemove(q);
+    return;
+  }
 
   qvcopy::ClearInterior(q);
   qvcopy::WriteLines(q, {
@@ -84,7 +87,10 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
                             {9, "        - press the ESCAPE key"},
                         });
   ui::HideCursor(q.ui);
-  if (!ContinueOrCancel(q)) return NotRemovedExit(q);
+  if (!ContinueOrCancel(q)) {
+    NotRemovedExit(q);
+    return;
+  }
 
   const std::string source = q.source_drive.substr(0, 1);
   const std::string prompt =
@@ -94,7 +100,10 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
     qvcopy::WriteLines(q, {{kPromptOffset, prompt}, {3, "  Press a key to continue..."}});
     ui::HideCursor(q.ui);
     q.ui.last_key = ui::WaitKey(q.ui);
-    if (q.ui.last_key == ui::kKeyEsc) return NotRemovedExit(q);
+    if (q.ui.last_key == ui::kKeyEsc) {
+      NotRemovedExit(q);
+      return;
+    }
     if (dos::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
