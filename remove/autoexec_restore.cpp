@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::string_view kBatchFile = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view kBackupFile = "C:\\AUTOEXEC.QV";
+// The present AUTOEXEC.BAT while the backup is copied over it, so that a copy that fails part-way
+// (a full disk, a device fault) cannot leave the machine without its start-up file.
+constexpr std::string_view kKeptFile = "C:\\AUTOEXEC.$QV";
 constexpr size_t kCopyBufferBytes = 4096;
 constexpr int kQuestionOffset = 6;
 constexpr int kProgressOffset = 14;
@@ -42,8 +45,27 @@ void CopyBackup(qvcopy::QvCopy& q) {
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
   std::string buffer(kCopyBufferBytes, ' ');
   int16_t status = 0;
-  dos::CopyFile(q.dos, kBackupFile, kBatchFile, buffer, status);
-  if (dos::DosFailed(q.dos) == 0) {
+  bool kept = false;
+  bool failed = false;
+  if (dos::FileExists(q.dos, kBatchFile) == -1) {
+    dos::CopyFile(q.dos, kBatchFile, kKeptFile, buffer, status);
+    kept = dos::DosFailed(q.dos) == 0;
+    failed = !kept;
+  } else {
+    failed = dos::DosFailed(q.dos) != 0;
+  }
+  bool batch_intact = true;
+  if (!failed) {
+    dos::CopyFile(q.dos, kBackupFile, kBatchFile, buffer, status);
+    failed = dos::DosFailed(q.dos) != 0;
+    if (failed && kept) {
+      dos::CopyFile(q.dos, kKeptFile, kBatchFile, buffer, status);
+      batch_intact = dos::DosFailed(q.dos) == 0;
+    }
+  }
+  // The kept copy goes once AUTOEXEC.BAT is whole again; otherwise it is the only copy and stays.
+  if (kept && batch_intact) dos::RunService(q.dos, [&] { ui::EraseFile(q.ui, kKeptFile); });
+  if (!failed) {
     dos::RunService(q.dos, [&] { ui::EraseFile(q.ui, kBackupFile); });
     return;
   }

@@ -89,6 +89,20 @@ TEST(RestoreQuestion, AFailedCopyIsReportedAndKeepsTheBackup) {
   EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
 }
 
+TEST(RestoreQuestion, ACopyThatFailsPartWayLeavesAutoexecAsItWas) {
+  Backup b;
+  b.pc.Build();
+  // The present file is kept aside first (write 1); the copy of the backup then fails (write 2).
+  ASSERT_EQ(b.pc.builder.files->drives().AddFault("C:write:2:device=10"), "");
+  b.pc.Run(std::string(kToErasing) + "Y !dump updating x");
+  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")),
+            (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
+                                      "The AUTOEXEC.BAT file will NOT be updated."}));
+  EXPECT_EQ(b.Batch(), kBatch);
+  EXPECT_TRUE(b.BackupKept());
+  EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QV"));
+}
+
 TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");
