@@ -5,7 +5,7 @@
 DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo bench deps clean format
+.PHONY: all build test demo bench deps clean format screenshots
 
 all: build
 
@@ -42,6 +42,10 @@ demo: build
 bench: build
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
+
+screenshots: build
+	cmake --build --preset release -j $(JOBS) --target qvpc-screenshots
+	build/release/frontend/qvpc-screenshots docs
 
 format:
 	find pc launcher ui dos install remove convert frontend common bench -name '*.cpp' -o -name '*.h' \

@@ -1,0 +1,106 @@
+// qvpc-screenshots DIR: the pictures of the README. Runs the installer on a fresh demo PC and
+// writes DIR/main-menu.png, DIR/install-path.png and DIR/removal-scan.png.
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "frontend/key_script.h"
+#include "frontend/media.h"
+#include "frontend/psf_font.h"
+#include "frontend/screen_model.h"
+#include "frontend/screen_picture.h"
+#include "frontend/script_key_source.h"
+#include "frontend/standard_programs.h"
+#include "pc/dos_file_calls.h"
+#include "pc/kernel.h"
+#include "pc/machine.h"
+
+namespace {
+
+std::string Row(const pc::Machine& m, int row) {
+  std::string s;
+  uint32_t base = m.video().PageBase(m.video().active_page());
+  for (int c = 0; c < 80; ++c)
+    s.push_back(
+        static_cast<char>(m.memory().Peek(base + static_cast<uint32_t>(((row - 1) * 80 + c) * 2))));
+  return s;
+}
+
+// Runs A:INSTALL with a key script. Each !dump NAME writes NAME.png into out; when `scan_shot` is
+// set, the first moment the directory scan shows a directory below the root is kept as well.
+int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
+        const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
+  pc::MachineConfig config;
+  pc::Machine machine(config, frontend::StandardPrograms());
+  pc::DriveTable drives;
+  pc::DriveConfig a;
+  a.kind = pc::DriveKind::kFloppy;
+  a.folder = pc_dir / "media" / "quorvane";
+  pc::DriveConfig c;
+  c.folder = pc_dir / "c";
+  if (!drives.Configure('A', a).empty() || !drives.Configure('C', c).empty()) return 1;
+  auto files = std::make_unique<pc::DosFileCalls>(machine, std::move(drives));
+  files->dos().SelectDisk(0);
+  machine.kernel().SetFileSystem(std::move(files));
+
+  auto shoot = [&](const std::string& name) {
+    std::string err =
+        frontend::WritePng((out / (name + ".png")).string(),
+                           frontend::RenderScreenPicture(frontend::CaptureScreen(machine), font));
+    if (!err.empty()) std::cerr << err << "\n";
+  };
+  frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
+  if (!keys.error.empty()) {
+    std::cerr << keys.error << "\n";
+    return 1;
+  }
+  frontend::ScriptKeySource::Actions actions;
+  actions.dump = shoot;
+  machine.keyboard().SetSource(std::make_shared<frontend::ScriptKeySource>(keys.steps, actions));
+  bool shot = scan_shot.empty();
+  machine.SetActivityHook([&] {
+    if (shot) return;
+    if (Row(machine, 11).find("SCANNING DIRECTORIES...") != std::string::npos &&
+        Row(machine, 13).find("\\QVMAIN") != std::string::npos) {
+      shoot(scan_shot);
+      shot = true;
+    }
+  });
+  try {
+    machine.kernel().RunCommand("A:INSTALL");
+  } catch (const pc::KeysRanOut&) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: qvpc-screenshots DIR\n";
+    return 2;
+  }
+  std::filesystem::path out = argv[1];
+  std::filesystem::path pc_dir = out / "pc";
+  std::filesystem::remove_all(pc_dir);
+  std::filesystem::create_directories(pc_dir / "c" / "TOOLS" / "OLD");
+  std::filesystem::create_directories(pc_dir / "c" / "DOS");
+  if (std::string err = frontend::WriteMedia(pc_dir / "media"); !err.empty()) {
+    std::cerr << err << "\n";
+    return 1;
+  }
+  frontend::FontResult font = frontend::LoadConsoleFont();
+  if (!font.font) {
+    std::cerr << font.error << "\n";
+    return 1;
+  }
+  // The menu, then the path screen; an installation; then a removal that scans drive C.
+  Run(pc_dir, out,
+      "!dump main-menu Enter Enter !dump install-path Enter Enter Space Enter Enter Esc", "",
+      *font.font);
+  Run(pc_dir, out, "R Enter Esc", "removal-scan", *font.font);
+  std::filesystem::remove_all(pc_dir);
+  return 0;
+}
