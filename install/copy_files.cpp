@@ -7,6 +7,7 @@
 #include "dos/error_state.h"
 #include "dos/file_services.h"
 #include "install/dialogue_screen.h"
+#include "install/service_erase.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"
@@ -123,7 +124,7 @@ void DeleteOldReadMeFiles(qvcopy::QvCopy& q) {
   for (std::string_view name : kOldReadMeFiles) {
     const std::string path = q.target_dir + std::string(name);
     // An old read-me file that stays does no harm; the copy goes on.
-    if (dos::FileExists(q.dos, path)) ui::EraseFile(q.ui, path);
+    if (dos::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
   }
 }
 
@@ -148,10 +149,7 @@ void RestoreDataFiles(qvcopy::QvCopy& q) {
     q.data_restored = true;
     // A saved copy left behind would be put back over the data files by a later installation,
     // even by one that is to overwrite them: it must go, or the run stops.
-    if (const uint16_t code = ui::EraseFile(q.ui, saved); code != 0) {
-      dos::SetDosError(q.dos, dos::ErrorNumberForCode(code));
-      StopAfterFileFailure(q);
-    }
+    if (qvcopy::EraseWithinServices(q, saved) != 0) StopAfterFileFailure(q);
   }
 }
 

@@ -145,6 +145,19 @@ TEST(Copy, UpdateKeepsTheDataFilesAndDropsTheOldReadMeFiles) {
   EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
 }
 
+TEST(Copy, AnOldReadMeFileTheDriveWillNotDeleteIsLeftWithoutDossPrompt) {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  pc.Write('C', "QVMAIN\\QVNOTES.COM", "old read-me program");
+  pc.Fault("C:delete:QVNOTES.COM:device=2");
+  pc.Run("I Enter Enter Enter Enter Enter !dump next N x Esc");
+  ASSERT_TRUE(pc.snapshots.count("next"));
+  EXPECT_TRUE(TextAt(pc.snapshots.at("next"), 5, 5,
+                     "  The Quorvane program files have been successfully installed.", kText));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.COM"), "old read-me program");
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
+}
+
 TEST(Copy, AFailedCopyStopsWithTheErrorTextAndKeepsTheSavedData) {
   struct Case {
     std::string name;

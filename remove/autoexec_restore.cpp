@@ -7,6 +7,7 @@
 #include "dos/file_services.h"
 #include "dos/service_frame.h"
 #include "install/dialogue_screen.h"
+#include "install/service_erase.h"
 #include "remove/erase_files.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
@@ -64,9 +65,9 @@ void CopyBackup(qvcopy::QvCopy& q) {
     }
   }
   // The kept copy goes once AUTOEXEC.BAT is whole again; otherwise it is the only copy and stays.
-  if (kept && batch_intact) dos::RunService(q.dos, [&] { ui::EraseFile(q.ui, kKeptFile); });
+  if (kept && batch_intact) qvcopy::EraseWithinServices(q, kKeptFile);
   if (!failed) {
-    dos::RunService(q.dos, [&] { ui::EraseFile(q.ui, kBackupFile); });
+    qvcopy::EraseWithinServices(q, kBackupFile);
     return;
   }
   ui::ErrorReport(q.ui, "Unable to access C:\\AUTOEXEC.QV",

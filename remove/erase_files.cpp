@@ -7,6 +7,7 @@
 #include "dos/file_services.h"
 #include "dos/service_frame.h"
 #include "install/dialogue_screen.h"
+#include "install/service_erase.h"
 #include "remove/target_path.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"
@@ -32,10 +33,7 @@ constexpr std::string_view kPassFile = "QVPASS.";
 // or failing disk answers with an error instead of DOS's Abort, Retry, Fail? prompt over the
 // dialogue. Returns 0 or the services' error number.
 uint16_t Erase(qvcopy::QvCopy& q, const std::string& path) {
-  uint16_t code = 0;
-  dos::RunService(q.dos, [&] { code = ui::EraseFile(q.ui, path); });
-  if (q.dos.service_error != dos::kNoError) return q.dos.service_error;
-  return code == 0 ? dos::kNoError : dos::ErrorNumberForCode(code);
+  return qvcopy::EraseWithinServices(q, path);
 }
 
 // INT 21h 4301h with no attribute bits: a read-only, hidden or system product file becomes a
