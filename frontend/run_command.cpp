@@ -96,7 +96,7 @@ std::unique_ptr<pc::DosFileCalls> MakeFileSystem(pc::Machine& machine, const Run
     if (d.root_entries) c.root_entries = static_cast<uint32_t>(*d.root_entries);
     error = drives.Configure(d.letter, c);
     if (!error.empty()) {
-      error = "--drive " + std::string(1, d.letter) + ": " + error;
+      error = "--drive: " + error;
       return nullptr;
     }
   }

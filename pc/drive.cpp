@@ -46,7 +46,7 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
   request.sectors_per_cluster = config.sectors_per_cluster;
   request.root_entries = config.root_entries;
   GeometryResult geometry = ComputeGeometry(request);
-  if (!geometry.geometry) return "drive " + DriveLabel(*index) + ": " + geometry.error;
+  if (!geometry.geometry) return "drive " + DriveLabel(*index) + " " + geometry.error;
 
   Drive fresh;
   fresh.kind_ = config.kind;
@@ -69,17 +69,17 @@ std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& folder
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
   if (ec)
-    return "drive " + DriveLabel(index) + ": cannot use " + folder.string() + ": " + ec.message();
+    return "drive " + DriveLabel(index) + " cannot use " + folder.string() + ": " + ec.message();
   for (uint8_t other = 0; other < kDriveCount; ++other) {
     const Drive& d = drives_[other];
     if (other == index || !d.medium_) continue;
     if (Overlap(canonical, d.folder_)) {
-      return "drive " + DriveLabel(index) + ": " + canonical.string() + " overlaps drive " +
+      return "drive " + DriveLabel(index) + " " + canonical.string() + " overlaps drive " +
              DriveLabel(other) + " (" + d.folder_.string() + ")";
     }
   }
   HostFolder::MountResult mounted = HostFolder::Mount(canonical, drive.geometry_);
-  if (!mounted.medium) return "drive " + DriveLabel(index) + ": " + mounted.error;
+  if (!mounted.medium) return "drive " + DriveLabel(index) + " " + mounted.error;
 
   std::shared_ptr<Medium> medium = mounted.medium;
   std::erase_if(drive.former_media_, [](const std::weak_ptr<Medium>& m) { return m.expired(); });
