@@ -41,9 +41,19 @@ bool KeyboardBios::Push(uint16_t key) {
   uint16_t tail = mem.Peek16(bda::kBase + bda::kKbdTail);
   uint16_t next = NextSlot(tail);
   if (next == head) return false;  // full: a real PC beeps and drops the key
+  // Ins flips the insert state the BIOS keeps in bit 7 of the shift flags, and is stored too.
+  if (key == 0x5200)
+    mem.Poke(bda::kBase + bda::kKbdFlags, mem.Peek(bda::kBase + bda::kKbdFlags) ^ 0x80);
   mem.Poke16(bda::kBase + tail, key);
   mem.Poke16(bda::kBase + bda::kKbdTail, next);
   return true;
+}
+
+// Ins flips the insert state the BIOS keeps in bit 7 of the shift flags, and is a keystroke too.
+void KeyboardBios::NoteKeystroke(uint16_t key) {
+  if (key != 0x5200) return;
+  Memory& mem = m_.memory();
+  mem.Poke(bda::kBase + bda::kKbdFlags, mem.Peek(bda::kBase + bda::kKbdFlags) ^ 0x80);
 }
 
 bool KeyboardBios::Peek(uint16_t& key) const {
@@ -79,6 +89,7 @@ void KeyboardBios::Int16(Regs& r) {
         m_.OnWaitForKey();
         if (!source_) throw KeysRanOut{};
         key = source_->WaitForKey(*this);
+        NoteKeystroke(key);
       }
       r.ax = key;
       break;

@@ -71,6 +71,7 @@ class KeyboardBios {
 
  private:
   bool Pop(uint16_t& key);
+  void NoteKeystroke(uint16_t key);
   bool Peek(uint16_t& key) const;
 
   Machine& m_;

@@ -76,6 +76,17 @@ TEST(Keyboard, RingBufferHoldsFifteenKeysInTheBiosDataArea) {
   EXPECT_EQ(m->memory().Read16(0x41A), m->memory().Read16(0x41C));
 }
 
+TEST(Keyboard, InsFlipsTheInsertStateBit) {
+  PcBuilder b;
+  auto m = b.Build();
+  EXPECT_EQ(m->memory().Read8(0x417) & 0x80, 0);
+  m->keyboard().Push(0x5200);
+  EXPECT_EQ(m->memory().Read8(0x417) & 0x80, 0x80);
+  m->keyboard().Push(0x5200);
+  EXPECT_EQ(m->memory().Read8(0x417) & 0x80, 0);
+  EXPECT_EQ(ReadKey(*m), 0x5200);
+}
+
 TEST(Speaker, ToneLastsWhileTheGateIsOpenOnTheClock) {
   PcBuilder b;
   auto m = b.Build();

@@ -1,5 +1,8 @@
 #include "pc/machine.h"
 
+#include <chrono>
+#include <thread>
+
 #include "pc/bda.h"
 #include "pc/kernel.h"
 
@@ -149,6 +152,8 @@ void Machine::Out(uint16_t port, uint8_t v) {
 }
 
 void Machine::Wait(uint64_t us) {
+  // On the terminal a wait takes its real time, so tunes and pauses sound as on a PC.
+  if (config_.real_time_clock) std::this_thread::sleep_for(std::chrono::microseconds(us));
   clock_.Advance(us);
   memory_.Poke32(bda::kBase + bda::kTimerTicks, clock_.TicksSinceMidnight());
 }
