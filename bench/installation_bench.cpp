@@ -1,0 +1,58 @@
+// Whole dialogues on the PC, headless: what a scripted test or a CI run pays for one installation
+// and one removal, from A:INSTALL to the launcher's end.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "frontend/key_script.h"
+#include "frontend/media.h"
+#include "frontend/script_key_source.h"
+#include "frontend/standard_programs.h"
+#include "pc/test_pc.h"
+
+namespace {
+
+// A fresh installation into C:\QVMAIN and the Bootmoat hand-off, then (optionally) the removal.
+constexpr std::string_view kInstall =
+    "I Enter Enter Enter Space Enter Enter Enter !insert A: bootmoat Space";
+constexpr std::string_view kRemove = "R Enter Enter Enter Enter Enter !insert A: bootmoat Space";
+
+// Returns the code QVCOPY handed to the launcher.
+int RunScript(pc::testing::PcBuilder& b, const std::filesystem::path& media,
+              std::string_view script) {
+  auto m = b.Build('A');
+  frontend::ScriptKeySource::Actions actions;
+  actions.insert = [&](char drive, const std::string& name) {
+    return b.files->InsertMedium(drive, media / name, false);
+  };
+  frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
+  m->keyboard().SetSource(std::make_shared<frontend::ScriptKeySource>(keys.steps, actions));
+  m->kernel().RunCommand("A:INSTALL");
+  for (const std::string& line : m->log().lines())
+    if (line.rfind("end QVCOPY.EXE code ", 0) == 0) return std::stoi(line.substr(20));
+  return -1;
+}
+
+void BM_InstallAndRemove(benchmark::State& state) {
+  pc::testing::TempDir dir;
+  frontend::WriteMedia(dir.path());
+  for (auto _ : state) {
+    pc::testing::PcBuilder b;
+    b.programs = frontend::StandardPrograms();
+    pc::DriveConfig a;
+    a.kind = pc::DriveKind::kFloppy;
+    a.folder = dir.path() / "quorvane";
+    b.Configure('A', a);
+    b.Drive('C');
+    if (RunScript(b, dir.path(), kInstall) != 131)
+      state.SkipWithError("installation did not finish");
+    if (state.range(0) != 0 && RunScript(b, dir.path(), kRemove) != 195)
+      state.SkipWithError("removal did not finish");
+  }
+}
+BENCHMARK(BM_InstallAndRemove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
