@@ -42,8 +42,8 @@ class DrivePc {
     Add(letter, config, false);
   }
   // A fault rule in qvpc's --fault syntax, before or after Build.
-  void Fault(std::string_view spec) {
-    Expect(calls_ != nullptr ? calls_->drives().AddFault(spec) : drives_.AddFault(spec));
+  void Fault(std::string_view text) {
+    Expect(calls_ != nullptr ? calls_->drives().AddFault(text) : drives_.AddFault(text));
   }
 
   // The PC, with `current` the current drive, and the services of a program whose PSP is the

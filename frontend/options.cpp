@@ -123,19 +123,19 @@ constexpr std::array<FieldRule, 4> kFieldRules = {{
 
 class DriveParser {
  public:
-  explicit DriveParser(std::string_view spec) : spec_(spec) {}
+  explicit DriveParser(std::string_view text) : text_(text) {}
 
   std::optional<DriveSpec> Parse() {
-    std::optional<char> letter = DriveLetter(spec_);
+    std::optional<char> letter = DriveLetter(text_);
     if (!letter)
-      return Fail("bad drive letter in --drive " + Quoted(spec_) +
+      return Fail("bad drive letter in --drive " + Quoted(text_) +
                   " (write L:PATH, such as A:/tmp/disk)");
     drive_.letter = *letter;
     drive_.type = *letter == 'A' || *letter == 'B' ? DriveType::kFloppy : DriveType::kHard;
-    std::string_view rest = spec_.substr(2);
+    std::string_view rest = text_.substr(2);
     size_t comma = rest.find(',');
     std::string_view path = rest.substr(0, comma);
-    if (path.empty()) return Fail("missing path in --drive " + Quoted(spec_));
+    if (path.empty()) return Fail("missing path in --drive " + Quoted(text_));
     bool empty = path == "empty";
     if (!empty) drive_.host_path = std::string(path);
     while (comma != std::string_view::npos) {
@@ -145,7 +145,7 @@ class DriveParser {
     }
     if (empty) {
       if (given_type_ && drive_.type == DriveType::kHard) {
-        return Fail("a hard disk always holds its medium: --drive " + Quoted(spec_));
+        return Fail("a hard disk always holds its medium: --drive " + Quoted(text_));
       }
       drive_.type = DriveType::kFloppy;
     }
@@ -161,7 +161,7 @@ class DriveParser {
   }
 
   bool Twice(std::string_view field) {
-    error_ = Quoted(field) + " given twice in --drive " + Quoted(spec_);
+    error_ = Quoted(field) + " given twice in --drive " + Quoted(text_);
     return false;
   }
 
@@ -184,13 +184,13 @@ class DriveParser {
       std::optional<uint64_t> value = Number(field.substr(equals + 1), rule.max);
       if (!value || *value < rule.min || (rule.power_of_two && !IsPowerOfTwo(*value))) {
         error_ = "bad " + std::string(rule.key) + " " + Quoted(field) + " in --drive " +
-                 Quoted(spec_) + " (" + std::string(rule.meaning) + ")";
+                 Quoted(text_) + " (" + std::string(rule.meaning) + ")";
         return false;
       }
       if (!Store(rule.key, *value)) return Twice(rule.key);
       return true;
     }
-    error_ = "unknown drive option " + Quoted(field) + " in --drive " + Quoted(spec_) +
+    error_ = "unknown drive option " + Quoted(field) + " in --drive " + Quoted(text_) +
              " (known: floppy, hard, ro, size=BYTES, spc=N, bps=N, root=N)";
     return false;
   }
@@ -208,7 +208,7 @@ class DriveParser {
     return store(drive_.root_entries, static_cast<int>(value));
   }
 
-  std::string_view spec_;
+  std::string_view text_;
   DriveSpec drive_;
   bool given_type_ = false;
   std::string error_;
@@ -395,8 +395,8 @@ class RunParser {
     return true;
   }
 
-  bool AddDrive(std::string_view spec) {
-    DriveParser parser(spec);
+  bool AddDrive(std::string_view text) {
+    DriveParser parser(text);
     std::optional<DriveSpec> drive = parser.Parse();
     if (!drive) {
       error_ = parser.error();

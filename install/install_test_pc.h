@@ -219,7 +219,7 @@ class InstallPc {
   }
 
   // A fault rule in qvpc's --fault syntax, in force from the start of the next run.
-  void Fault(std::string spec) { faults_.push_back(std::move(spec)); }
+  void Fault(std::string text) { faults_.push_back(std::move(text)); }
 
   // A test program, run as A:QVTEST, that gets QVCOPY's state as QVCOPY would build it.
   void AddTestProgram(std::function<void(qvcopy::QvCopy&)> body) {

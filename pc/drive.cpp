@@ -119,12 +119,12 @@ std::string DriveTable::Eject(char letter) {
   return {};
 }
 
-std::string DriveTable::AddFault(std::string_view spec) {
-  FaultParse parsed = ParseFault(spec);
+std::string DriveTable::AddFault(std::string_view text) {
+  FaultParse parsed = ParseFault(text);
   if (!parsed.rule) return parsed.error;
   Drive* drive = Find(parsed.rule->drive);
   if (drive == nullptr)
-    return "--fault '" + std::string(spec) + "' names a drive that is not there";
+    return "--fault '" + std::string(text) + "' names a drive that is not there";
   drive->faults_.Add(*parsed.rule);
   return {};
 }

@@ -73,7 +73,7 @@ class DriveTable {
   std::string Insert(char letter, const std::filesystem::path& folder, bool write_protected);
   std::string Eject(char letter);
   // A --fault rule (syntax in fault.h).
-  std::string AddFault(std::string_view spec);
+  std::string AddFault(std::string_view text);
 
   // The drive with this number (0 = A), or null when there is none.
   Drive* Find(uint8_t index);

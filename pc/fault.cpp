@@ -43,8 +43,8 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
   }
 }
 
-FaultParse Error(std::string_view spec, std::string_view why) {
-  return {std::nullopt, "bad --fault '" + std::string(spec) + "': " + std::string(why)};
+FaultParse Error(std::string_view text, std::string_view why) {
+  return {std::nullopt, "bad --fault '" + std::string(text) + "': " + std::string(why)};
 }
 
 bool ParseValue(std::string_view field, std::string_view key, uint64_t max, uint64_t& out) {
@@ -57,10 +57,10 @@ bool ParseValue(std::string_view field, std::string_view key, uint64_t max, uint
 
 }  // namespace
 
-FaultParse ParseFault(std::string_view spec) {
-  std::vector<std::string_view> fields = SplitFields(spec);
+FaultParse ParseFault(std::string_view text) {
+  std::vector<std::string_view> fields = SplitFields(text);
   if (fields.size() < 2 || fields[0].size() != 1) {
-    return Error(spec, "expected a drive letter and a colon first");
+    return Error(text, "expected a drive letter and a colon first");
   }
   const char letter = fields[0][0];
   FaultRule rule;
@@ -69,7 +69,7 @@ FaultParse ParseFault(std::string_view spec) {
   } else if (letter >= 'a' && letter <= 'z') {
     rule.drive = static_cast<uint8_t>(letter - 'a');
   } else {
-    return Error(spec, "expected a drive letter and a colon first");
+    return Error(text, "expected a drive letter and a colon first");
   }
 
   const std::string_view kind = fields[1];
@@ -81,7 +81,7 @@ FaultParse ParseFault(std::string_view spec) {
     return {rule, {}};
   }
   if (kind == "read" || kind == "write") {
-    if (fields.size() != 4) return Error(spec, "expected L:" + std::string(kind) + ":N:device=K");
+    if (fields.size() != 4) return Error(text, "expected L:" + std::string(kind) + ":N:device=K");
     rule.call = kind == "read" ? FaultCall::kRead : FaultCall::kWrite;
     std::string_view count = fields[2];
     if (!count.empty() && count.back() == '+') {
@@ -89,10 +89,10 @@ FaultParse ParseFault(std::string_view spec) {
       count.remove_suffix(1);
     }
     std::optional<uint64_t> nth = ParseNumber(count, kMaxBytes);
-    if (!nth || *nth == 0) return Error(spec, "the call number must be 1 or more");
+    if (!nth || *nth == 0) return Error(text, "the call number must be 1 or more");
     rule.nth = static_cast<uint32_t>(*nth);
     if (!ParseValue(fields[3], "device=", kMaxDeviceCode, value)) {
-      return Error(spec, "expected device=K with K from 0 to 0x14");
+      return Error(text, "expected device=K with K from 0 to 0x14");
     }
     rule.effect = FaultEffect::kDeviceError;
     rule.code = static_cast<uint8_t>(value);
@@ -104,20 +104,20 @@ FaultParse ParseFault(std::string_view spec) {
     if (call.text == kind) named = &call;
   }
   if (named == nullptr) {
-    return Error(spec, "unknown rule '" + std::string(kind) +
+    return Error(text, "unknown rule '" + std::string(kind) +
                            "' (full-after=, read, write, open, create, delete, rename, mkdir, "
                            "rmdir, chdir, attr, find)");
   }
-  if (fields.size() != 4) return Error(spec, "expected L:" + std::string(kind) + ":NAME:EFFECT");
+  if (fields.size() != 4) return Error(text, "expected L:" + std::string(kind) + ":NAME:EFFECT");
   rule.call = named->call;
   std::optional<DosName> name = ParseDosName(fields[2]);
-  if (!name) return Error(spec, "'" + std::string(fields[2]) + "' is not a DOS file name");
+  if (!name) return Error(text, "'" + std::string(fields[2]) + "' is not a DOS file name");
   rule.name = *name;
 
   const std::string_view effect = fields[3];
   if (effect == "sharing" || effect == "lock") {
     if (rule.call != FaultCall::kOpen && rule.call != FaultCall::kCreate) {
-      return Error(spec, "sharing and lock apply to open and create only");
+      return Error(text, "sharing and lock apply to open and create only");
     }
     rule.effect = effect == "sharing" ? FaultEffect::kSharing : FaultEffect::kLock;
   } else if (ParseValue(effect, "error=", 0xFF, value) && value != 0) {
@@ -127,7 +127,7 @@ FaultParse ParseFault(std::string_view spec) {
     rule.effect = FaultEffect::kDeviceError;
     rule.code = static_cast<uint8_t>(value);
   } else {
-    return Error(spec, "expected error=E (1-255), device=K (0-0x14), sharing or lock");
+    return Error(text, "expected error=E (1-255), device=K (0-0x14), sharing or lock");
   }
   return {rule, {}};
 }

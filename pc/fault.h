@@ -59,7 +59,7 @@ struct FaultParse {
   std::string error;
 };
 
-FaultParse ParseFault(std::string_view spec);
+FaultParse ParseFault(std::string_view text);
 
 // The fault rules of one drive and what they have counted so far.
 class DriveFaults {

@@ -7,7 +7,7 @@ namespace {
 
 TEST(FaultParse, AcceptsTheDocumentedForms) {
   struct Case {
-    std::string_view spec;
+    std::string_view text;
     uint8_t drive;
     FaultCall call;
     FaultEffect effect;
@@ -31,18 +31,18 @@ TEST(FaultParse, AcceptsTheDocumentedForms) {
       {"B:find:*.*:error=18", 1, FaultCall::kFind, FaultEffect::kDosError, 0, false, 0, 18, "*.*"},
   };
   for (const Case& c : cases) {
-    FaultParse parsed = ParseFault(c.spec);
-    ASSERT_TRUE(parsed.rule) << c.spec << ": " << parsed.error;
+    FaultParse parsed = ParseFault(c.text);
+    ASSERT_TRUE(parsed.rule) << c.text << ": " << parsed.error;
     const FaultRule& r = *parsed.rule;
-    EXPECT_EQ(r.drive, c.drive) << c.spec;
-    EXPECT_EQ(r.call, c.call) << c.spec;
-    EXPECT_EQ(r.effect, c.effect) << c.spec;
-    EXPECT_EQ(r.nth, c.nth) << c.spec;
-    EXPECT_EQ(r.and_later, c.and_later) << c.spec;
-    EXPECT_EQ(r.bytes, c.bytes) << c.spec;
-    EXPECT_EQ(r.code, c.code) << c.spec;
+    EXPECT_EQ(r.drive, c.drive) << c.text;
+    EXPECT_EQ(r.call, c.call) << c.text;
+    EXPECT_EQ(r.effect, c.effect) << c.text;
+    EXPECT_EQ(r.nth, c.nth) << c.text;
+    EXPECT_EQ(r.and_later, c.and_later) << c.text;
+    EXPECT_EQ(r.bytes, c.bytes) << c.text;
+    EXPECT_EQ(r.code, c.code) << c.text;
     if (!c.name.empty()) {
-      EXPECT_EQ(r.name, *ParseDosName(c.name)) << c.spec;
+      EXPECT_EQ(r.name, *ParseDosName(c.name)) << c.text;
     }
   }
 }
@@ -69,10 +69,10 @@ TEST(FaultParse, RefusesMalformedRules) {
       "C:full-after=99999999999",
       "C:format:X:error=5",
   };
-  for (std::string_view spec : bad) {
-    FaultParse parsed = ParseFault(spec);
-    EXPECT_FALSE(parsed.rule) << spec;
-    EXPECT_FALSE(parsed.error.empty()) << spec;
+  for (std::string_view text : bad) {
+    FaultParse parsed = ParseFault(text);
+    EXPECT_FALSE(parsed.rule) << text;
+    EXPECT_FALSE(parsed.error.empty()) << text;
   }
 }
 
