@@ -126,23 +126,10 @@ TEST(Install, QvcopysReturnCodeDecidesWhetherAndHowBmoatRuns) {
     uint8_t code;
     const char* bmoat_tail;  // nullptr: BMOAT.EXE is not started
   } cases[] = {
-      {2, nullptr},
-      {131, "/BMI=C"},
-      {196, "/BMR=D"},
-      {163, "/BMI=c"},
-      {129, "/BMI=A"},
-      {154, "/BMI=Z"},
-      {193, "/BMR=A"},
-      {218, "/BMR=Z"},
-      {250, "/BMR=z"},
-      {0, nullptr},
-      {1, nullptr},
-      {3, nullptr},
-      {128, nullptr},
-      {155, "/BMI=["},
-      {160, "/BMI=`"},
-      {192, "/BMR=@"},
-      {255, "/BMR=\x7F"},
+      {2, nullptr},    {131, "/BMI=C"},    {196, "/BMR=D"}, {163, "/BMI=c"}, {129, "/BMI=A"},
+      {154, "/BMI=Z"}, {193, "/BMR=A"},    {218, "/BMR=Z"}, {250, "/BMR=z"}, {0, nullptr},
+      {1, nullptr},    {3, nullptr},       {128, nullptr},  {155, "/BMI=["}, {160, "/BMI=`"},
+      {192, "/BMR=@"}, {255, "/BMR=\x7F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
