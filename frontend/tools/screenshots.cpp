@@ -16,17 +16,9 @@
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
+#include "pc/test_pc.h"
 
 namespace {
-
-std::string Row(const pc::Machine& m, int row) {
-  std::string s;
-  uint32_t base = m.video().PageBase(m.video().active_page());
-  for (int c = 0; c < 80; ++c)
-    s.push_back(
-        static_cast<char>(m.memory().Peek(base + static_cast<uint32_t>(((row - 1) * 80 + c) * 2))));
-  return s;
-}
 
 // Runs A:INSTALL with a key script. Each !dump NAME writes NAME.png into out; when `scan_shot` is
 // set, the first moment the directory scan shows a directory below the root is kept as well.
@@ -62,8 +54,8 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
   bool shot = scan_shot.empty();
   machine.SetActivityHook([&] {
     if (shot) return;
-    if (Row(machine, 11).find("SCANNING DIRECTORIES...") != std::string::npos &&
-        Row(machine, 13).find("\\QVMAIN") != std::string::npos) {
+    if (pc::testing::ScreenRow(machine, 11).find("SCANNING DIRECTORIES...") != std::string::npos &&
+        pc::testing::ScreenRow(machine, 13).find("\\QVMAIN") != std::string::npos) {
       shoot(scan_shot);
       shot = true;
     }
