@@ -1,0 +1,82 @@
+// The qvpc command as outside tests use it: the real binary, its files and its exit status.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "pc/test_pc.h"
+
+namespace frontend {
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class QvpcCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* qvpc = std::getenv("QVPC");
+    if (qvpc == nullptr || *qvpc == '\0') GTEST_SKIP() << "QVPC is not set";
+    qvpc_ = qvpc;
+    ASSERT_EQ(Run("mkdist " + Q(dir_.path() / "media") + " > /dev/null"), 0);
+    std::filesystem::create_directories(dir_.path() / "c");
+  }
+
+  static std::string Q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+  int Run(const std::string& args) {
+    int status = std::system((qvpc_ + " " + args).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  pc::testing::TempDir dir_;
+  std::string qvpc_;
+};
+
+TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) {
+  std::ofstream(dir_.path() / "keys")
+      << "I Enter Enter   # menu, warning, C:\\QVMAIN\n"
+         "Enter Space     # source drive A:, the disk is in\n"
+         "Enter Enter     # colour monitor, AUTOEXEC.BAT\n"
+         "Enter !insert A: "
+      << (dir_.path() / "media" / "bootmoat").string() << "\nSpace\n";
+  const auto d = dir_.path();
+  int exit = Run("run --drive A:" + (d / "media" / "quorvane").string() + " --drive C:" +
+                 (d / "c").string() + " --keys " + Q(d / "keys") + " --log " + Q(d / "log") +
+                 " --report " + Q(d / "report") + " --screen " + Q(d / "screen") + " A:INSTALL");
+  EXPECT_EQ(exit, 0);  // INSTALL's own return code
+  std::string log = Slurp(d / "log");
+  EXPECT_NE(log.find("end QVCOPY.EXE code 131\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("load BMOAT.EXE tail \"/BMI=C\" ok\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("media A:"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(d / "c" / "QVMAIN" / "QVMAIN.EXE"));
+  EXPECT_TRUE(std::filesystem::exists(d / "c" / "BMDRVR.SYS"));
+  EXPECT_NE(Slurp(d / "report").find("\"ended\":\"exit\""), std::string::npos);
+  EXPECT_EQ(Slurp(d / "screen").size() >= 25u * 81u, true);
+
+  // The inspector reads what the installation left.
+  EXPECT_EQ(Run("inspect " + Q(d / "c" / "QVMAIN" / "QVPROF") + " > " + Q(d / "prof")), 0);
+  EXPECT_NE(Slurp(d / "prof").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos);
+  EXPECT_NE(Slurp(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
+}
+
+TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
+  std::ofstream(dir_.path() / "keys") << "I\n";
+  const auto d = dir_.path();
+  EXPECT_EQ(Run("run --drive A:" + (d / "media" / "quorvane").string() + " --keys " +
+                Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> /dev/null"),
+            255);
+  EXPECT_NE(Slurp(d / "report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
+  EXPECT_EQ(Run("run --nonsense A:INSTALL 2> /dev/null"), 2);
+  EXPECT_EQ(Run("inspect " + Q(d / "nothing-here") + " 2> /dev/null"), 1);
+}
+
+}  // namespace
+}  // namespace frontend
