@@ -80,9 +80,8 @@ TerminalSetup TerminalSetupFor(const RunOptions& o) {
 }
 
 // The drive layer for the run: every --drive, every --fault, and the current drive and directory.
-// Returns null with a message in error when the machine cannot be set up so.
-std::unique_ptr<pc::DosFileCalls> MakeFileSystem(pc::Machine& machine, const RunOptions& o,
-                                                 std::string& error) {
+// Returns the machine's drive layer, or null with a message in error when it cannot be set up so.
+pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::string& error) {
   pc::DriveTable drives;
   for (const DriveSpec& d : o.drives) {
     pc::DriveConfig c;
@@ -103,12 +102,11 @@ std::unique_ptr<pc::DosFileCalls> MakeFileSystem(pc::Machine& machine, const Run
   for (const std::string& f : o.faults) {
     error = drives.AddFault(f);
     if (!error.empty()) {
-      error = "--fault " + f + ": " + error;
       return nullptr;
     }
   }
-  auto fs = std::make_unique<pc::DosFileCalls>(machine, std::move(drives));
-  fs->dos().SelectDisk(static_cast<uint8_t>(o.cwd_drive - 'A'));
+  pc::DosFileCalls* fs = pc::DosFileCalls::Install(machine, std::move(drives),
+                                                   static_cast<uint8_t>(o.cwd_drive - 'A'));
   if (o.cwd_dir != "\\") {
     std::string dir = std::string(1, o.cwd_drive) + ":" + o.cwd_dir;
     if (!fs->dos().ChangeDirectory(dir).ok()) {
@@ -165,13 +163,11 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   config.real_time_clock = on_terminal;
   pc::Machine machine(config, StandardPrograms());
   std::string setup_error;
-  auto files = MakeFileSystem(machine, o, setup_error);
-  if (!files) {
+  pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
+  if (!drive_layer) {
     err << "qvpc run: " << setup_error << "\n";
     return 2;
   }
-  pc::DosFileCalls* drive_layer = files.get();
-  machine.kernel().SetFileSystem(std::move(files));
 
   bool dump_failed = false;
   ScriptKeySource::Actions actions;

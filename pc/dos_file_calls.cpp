@@ -37,6 +37,14 @@ uint16_t DeviceInfoOf(DosDevice device) {
 
 }  // namespace
 
+DosFileCalls* DosFileCalls::Install(Machine& machine, DriveTable drives, uint8_t current) {
+  auto calls = std::make_unique<DosFileCalls>(machine, std::move(drives));
+  DosFileCalls* raw = calls.get();
+  raw->dos().SelectDisk(current);
+  machine.kernel().SetFileSystem(std::move(calls));
+  return raw;
+}
+
 DosFileCalls::DosFileCalls(Machine& machine, DriveTable drives)
     : machine_(machine), drives_(std::move(drives)), fs_(drives_, *this, [&machine] {
         return DosStamp{machine.clock().DosDate(), machine.clock().DosTime()};

@@ -23,6 +23,10 @@ class DosFileCalls : public FileSystem, private CriticalErrorRaiser {
  public:
   DosFileCalls(Machine& machine, DriveTable drives);
 
+  // Makes the drive layer for these drives the machine's file system, with `current` (0 = A)
+  // as the current drive. The kernel owns it; the pointer stays valid as long as the machine.
+  static DosFileCalls* Install(Machine& machine, DriveTable drives, uint8_t current);
+
   DriveTable& drives() { return drives_; }
   DosFileSystem& dos() { return fs_; }
 

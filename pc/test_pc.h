@@ -92,10 +92,7 @@ class PcBuilder {
       std::string err = drives.Configure(letter, c);
       if (!err.empty()) throw std::runtime_error("drive " + std::string(1, letter) + ": " + err);
     }
-    auto fs = std::make_unique<DosFileCalls>(*m, std::move(drives));
-    files = fs.get();
-    fs->dos().SelectDisk(static_cast<uint8_t>(current - 'A'));
-    m->kernel().SetFileSystem(std::move(fs));
+    files = DosFileCalls::Install(*m, std::move(drives), static_cast<uint8_t>(current - 'A'));
     return m;
   }
 

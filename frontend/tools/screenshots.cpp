@@ -33,9 +33,7 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
   pc::DriveConfig c;
   c.folder = pc_dir / "c";
   if (!drives.Configure('A', a).empty() || !drives.Configure('C', c).empty()) return 1;
-  auto files = std::make_unique<pc::DosFileCalls>(machine, std::move(drives));
-  files->dos().SelectDisk(0);
-  machine.kernel().SetFileSystem(std::move(files));
+  pc::DosFileCalls::Install(machine, std::move(drives), 0);
 
   auto shoot = [&](const std::string& name) {
     std::string err =
