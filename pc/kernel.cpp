@@ -775,6 +775,13 @@ ExecResult Kernel::Exec(std::string_view name, std::span<const uint8_t> tail, ui
   } catch (const ProgramTerminated& t) {
     res.code = t.code;
     res.type = t.type;
+  } catch (...) {
+    // The run itself is ending (the keys ran out, the user quit): the program is abandoned, but
+    // DOS still takes back its memory, handles and vectors, so the machine stays usable.
+    EndProcess(running_.back());
+    running_.pop_back();
+    m_.log().Add("end " + std::string(name) + " abandoned");
+    throw;
   }
   EndProcess(running_.back());
   running_.pop_back();

@@ -257,6 +257,26 @@ TEST(Exec, NestedProgramsEndFromAnyDepth) {
   EXPECT_EQ(m->kernel().current_psp(), m->kernel().root_psp());
 }
 
+TEST(Exec, AProgramAbandonedWhenTheKeysRunOutStillGivesBackWhatItHeld) {
+  PcBuilder b;
+  b.AddProgram('A', "WAIT.EXE", "wait", [](ProgramContext& ctx) {
+    Machine& m = ctx.machine;
+    FarPtr h = m.RegisterHandler([](Regs&) {}, ctx.psp, "hook");
+    Dos(m, Regs{.ax = 0x2521, .dx = h.off, .ds = h.seg});
+    Regs k;
+    m.Int(0x16, k);  // no key will come
+  });
+  auto m = b.Build();
+  FarPtr dos21 = m->GetVector(0x21);
+  uint16_t free_before = m->kernel().LargestFree();
+  EXPECT_THROW(m->kernel().RunCommand("WAIT"), KeysRanOut);
+  EXPECT_EQ(m->kernel().current_psp(), m->kernel().root_psp());
+  EXPECT_EQ(m->GetVector(0x21), dos21);
+  EXPECT_EQ(m->kernel().LargestFree(), free_before);
+  EXPECT_EQ(m->kernel().depth(), 0);
+  EXPECT_EQ(m->log().lines().back(), "end WAIT.EXE abandoned");
+}
+
 TEST(Dos, VersionIsConfigurable) {
   PcBuilder b;
   b.config.dos_major = 2;
