@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <random>
 
 #include "pc/dos_file.h"
 #include "pc/test_pc.h"
@@ -567,6 +568,62 @@ TEST_F(DosFsTest, NoPathLeavesTheDrivesFolder) {
   EXPECT_EQ(ReadHostFile(outside.path() / "SECRET.TXT"), "secret");
   EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
   EXPECT_TRUE(fs::is_symlink(c_.path() / "FILE.LNK"));
+}
+
+// Paths made at random from the pieces that try to get out (dot-dots, links, host paths, devices,
+// long and odd names) never touch anything outside the drive's folder, whatever call gets them.
+TEST_F(DosFsTest, NoRandomPathLeavesTheDrivesFolder) {
+  TempDir outside;
+  WriteHostFile(outside.path() / "SECRET.TXT", "secret");
+  fs::create_directory_symlink(outside.path(), c_.path() / "LINK");
+  const std::string host = outside.path().string();
+  const std::string pieces[] = {"..",  ".",   "...", "LINK", "SECRET.TXT", "X",
+                                "NEW", "CON", "NUL", "*.*",  "?",          host,
+                                "/",   "\\",  "C:",  "A:",   "Z:",         std::string(70, 'L'),
+                                "a b", "\x01"};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), count(1, 6), op(0, 8);
+  auto path = [&] {
+    std::string p = rng() % 2 ? "\\" : "";
+    for (size_t n = count(rng); n > 0; --n) p += pieces[pick(rng)] + (n > 1 ? "\\" : "");
+    return p;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string a = path(), b = path();
+    uint8_t dta[kFindRecordBytes];
+    switch (op(rng)) {
+      case 0:
+        fs_->Open(a, 2);
+        break;
+      case 1:
+        fs_->Create(a, 0);
+        break;
+      case 2:
+        fs_->MakeDirectory(a);
+        break;
+      case 3:
+        fs_->RemoveDirectory(a);
+        break;
+      case 4:
+        fs_->ChangeDirectory(a);
+        break;
+      case 5:
+        fs_->Delete(a);
+        break;
+      case 6:
+        fs_->Rename(a, b);
+        break;
+      case 7:
+        fs_->SetAttributes(a, 0x21);
+        break;
+      default:
+        fs_->FindFirst(a, 0x16, dta);
+        break;
+    }
+  }
+  EXPECT_EQ(ReadHostFile(outside.path() / "SECRET.TXT"), "secret");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_symlink(c_.path() / "LINK"));
 }
 
 TEST_F(DosFsTest, CurrentDirectoriesPerDrive) {
