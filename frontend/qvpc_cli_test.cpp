@@ -67,6 +67,35 @@ TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) 
   EXPECT_NE(Slurp(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
 }
 
+// The example key scripts of the README stay true: installation, then removal, on one PC.
+TEST_F(QvpcCli, TheExampleScriptsInstallAndRemove) {
+  const auto d = dir_.path();
+  struct Case {
+    const char* script;
+    const char* qvcopy_end;
+    const char* bmoat;
+  } cases[] = {
+      {"fresh-install.keys", "end QVCOPY.EXE code 131\n", "load BMOAT.EXE tail \"/BMI=C\" ok\n"},
+      {"removal.keys", "end QVCOPY.EXE code 195\n", "load BMOAT.EXE tail \"/BMR=C\" ok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::string keys = Slurp(std::filesystem::path(QV_SOURCE_DIR) / "examples" / c.script);
+    const std::string media_in_build = "build/release/media";
+    ASSERT_NE(keys.find(media_in_build), std::string::npos);
+    keys.replace(keys.find(media_in_build), media_in_build.size(), (d / "media").string());
+    std::ofstream(d / "keys") << keys;
+    EXPECT_EQ(Run("run --drive A:" + (d / "media" / "quorvane").string() +
+                  " --drive C:" + (d / "c").string() + " --keys " + Q(d / "keys") + " --log " +
+                  Q(d / "log") + " A:INSTALL"),
+              0);
+    std::string log = Slurp(d / "log");
+    EXPECT_NE(log.find(c.qvcopy_end), std::string::npos) << log;
+    EXPECT_NE(log.find(c.bmoat), std::string::npos) << log;
+  }
+  EXPECT_FALSE(std::filesystem::exists(d / "c" / "QVMAIN" / "QVMAIN.EXE"));
+}
+
 TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
   std::ofstream(dir_.path() / "keys") << "I\n";
   const auto d = dir_.path();
