@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #undef lines  // term.h defines these as macros
 #undef columns
@@ -128,6 +129,12 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
     return nullptr;
   }
   t->open_ = true;
+  // A program fault that ends qvpc through std::terminate gives the terminal back first; the
+  // handler needs no state of its own, as ncurses keeps the screen it ends.
+  t->saved_terminate_ = std::set_terminate([] {
+    endwin();
+    std::abort();
+  });
   raw();
   noecho();
   nonl();
@@ -251,6 +258,7 @@ void CursesTerminal::Close(const ScreenModel* final_screen) {
   }
   curs_set(1);
   endwin();
+  std::set_terminate(saved_terminate_);
   delscreen(screen_);
   screen_ = nullptr;
   for (size_t i = 0; i < kStopSignals.size(); ++i)

@@ -7,6 +7,7 @@
 // reports them, so the run can end and close the terminal properly.
 #pragma once
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,7 @@ class CursesTerminal : public TerminalIo {
   CursorForm cursor_form_ = CursorForm::kBlock;
   bool shape_sent_ = false;
   bool open_ = false;
+  std::terminate_handler saved_terminate_ = nullptr;
 };
 
 }  // namespace frontend
