@@ -13,22 +13,12 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Config;
+using testing::ReadHostFile;
 using testing::TempDir;
+using testing::WriteHostFile;
 
 constexpr uint16_t kAnyHandle = 0xFFFF;
-
-DriveConfig Config(DriveKind kind, fs::path folder = {}) {
-  DriveConfig c;
-  c.kind = kind;
-  c.folder = std::move(folder);
-  return c;
-}
-
-void WriteHostFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 // A PC with A: (a floppy holding SETUP.DAT), B: (an empty floppy drive), C: (a hard disk) and
 // D: (a hard disk whose two-entry root directory is full). C: holds

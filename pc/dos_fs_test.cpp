@@ -14,7 +14,10 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Config;
+using testing::ReadHostFile;
 using testing::TempDir;
+using testing::WriteHostFile;
 
 // A stand-in for the kernel's INT 24h: records each critical error and answers from a script
 // (fail once the script is used up).
@@ -33,24 +36,6 @@ class ScriptedRaiser : public CriticalErrorRaiser {
   std::deque<CriticalAnswer> answers;
   std::function<void(const CriticalError&)> before_answer;
 };
-
-DriveConfig Config(DriveKind kind, fs::path folder = {}) {
-  DriveConfig c;
-  c.kind = kind;
-  c.folder = std::move(folder);
-  return c;
-}
-
-void WriteHostFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::span<const uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

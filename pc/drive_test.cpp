@@ -7,14 +7,10 @@
 namespace pc {
 namespace {
 
-DriveConfig Config(DriveKind kind, std::filesystem::path folder = {}) {
-  DriveConfig c;
-  c.kind = kind;
-  c.folder = std::move(folder);
-  return c;
-}
-
+using testing::Config;
+using testing::ReadHostFile;
 using testing::TempDir;
+using testing::WriteHostFile;
 
 TEST(DriveTable, ConfiguresDrivesWithTheirFormats) {
   TempDir a, c;

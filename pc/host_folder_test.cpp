@@ -13,7 +13,10 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Config;
+using testing::ReadHostFile;
 using testing::TempDir;
+using testing::WriteHostFile;
 
 DosName N(std::string_view text) {
   return *ParseDosName(text);
@@ -22,16 +25,6 @@ DosPath P(std::initializer_list<std::string_view> parts) {
   DosPath path;
   for (std::string_view p : parts) path.push_back(N(p));
   return path;
-}
-
-void WriteHostFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {

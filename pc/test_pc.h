@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
@@ -37,6 +39,26 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Host files of a test's folders, written and read whole.
+inline void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+inline std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A drive of the given kind on a folder; no folder makes an empty floppy drive.
+inline DriveConfig Config(DriveKind kind, std::filesystem::path folder = {}) {
+  DriveConfig c;
+  c.kind = kind;
+  c.folder = std::move(folder);
+  return c;
+}
 
 // Collects the programs and drive folders of a test PC, then builds it.
 class PcBuilder {

@@ -26,6 +26,9 @@
 
 namespace removal::testing {
 
+using pc::testing::ReadHostFile;
+using pc::testing::WriteHostFile;
+
 // What the screen showed at a !dump of the key script.
 struct Snapshot {
   std::array<std::string, 25> rows;
@@ -149,17 +152,6 @@ class RowWatcher : public pc::VideoAccessObserver {
   int row_, col_;
   size_t count_;
 };
-
-inline void WriteHostFile(const std::filesystem::path& p, std::string_view content) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << content;
-}
-
-inline std::string ReadHostFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A FileList name as the host folder stores it: a name without extension has no dot.
 inline std::string HostName(std::string_view list_name) {
