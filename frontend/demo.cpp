@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "frontend/media.h"
+#include "world/media.h"
 
 namespace frontend {
 
