@@ -28,7 +28,7 @@ uint32_t FatFile::Size() {
 
 MediumStatus FatFile::Transfer(const std::vector<uint32_t>& chain, uint64_t offset, uint8_t* in,
                                const uint8_t* out, uint64_t n) {
-  const FatLayout& layout = volume_->layout();
+  const FatRegions& layout = volume_->layout();
   const uint32_t cb = layout.cluster_bytes();
   uint64_t done = 0;
   while (done < n) {

@@ -36,7 +36,7 @@ class FatImage : public Medium {
   explicit FatImage(std::shared_ptr<FatVolume> volume) : volume_(std::move(volume)) {}
 
   DiskGeometry Geometry() const override {
-    const FatLayout& l = volume_->layout();
+    const FatRegions& l = volume_->layout();
     DiskGeometry g;
     g.bytes_per_sector = static_cast<uint16_t>(l.bytes_per_sector);
     g.sectors_per_cluster = static_cast<uint16_t>(l.sectors_per_cluster);
@@ -130,7 +130,7 @@ class FatImage : public Medium {
     std::optional<std::vector<uint32_t>> got = volume_->Allocate(1);
     if (!got) return MediumStatus::kDiskFull;
     const uint32_t cluster = got->front();
-    const FatLayout& layout = volume_->layout();
+    const FatRegions& layout = volume_->layout();
     std::vector<uint8_t> bytes(layout.cluster_bytes(), 0);
     DosName dot;
     dot.bytes.fill(' ');
@@ -266,7 +266,7 @@ class FatImage : public Medium {
 };
 
 struct Located {
-  std::optional<FatLayout> layout;
+  std::optional<FatRegions> layout;
   std::string error;
 };
 
@@ -312,7 +312,7 @@ Located InPartition(int fd, uint64_t image_bytes, const MbrPartition& entry, int
   if (ReadSector(fd, base, sector) != MediumStatus::kOk) {
     return {std::nullopt, name + "cannot read the boot sector"};
   }
-  FatLayoutParse parsed = ParseBootSector(sector, base, image_bytes);
+  FatRegionsParse parsed = ParseBootSector(sector, base, image_bytes);
   if (!parsed.layout) return {std::nullopt, name + parsed.error};
   if (parsed.layout->end() > end) {
     return {std::nullopt, name + "bad BPB: the file system (" +
@@ -334,7 +334,7 @@ Located Locate(int fd, uint64_t image_bytes, int partition) {
   if (ReadSector(fd, 0, first) != MediumStatus::kOk) return {std::nullopt, "cannot read sector 0"};
   std::optional<std::array<MbrPartition, 4>> table = ReadPartitionTable(first);
   if (partition == 0) {
-    FatLayoutParse bare = ParseBootSector(first, 0, image_bytes);
+    FatRegionsParse bare = ParseBootSector(first, 0, image_bytes);
     if (bare.layout) return {bare.layout, {}};
     if (!table || !PlausibleTable(first, *table)) return {std::nullopt, bare.error};
     for (size_t i = 0; i < table->size(); ++i) {
@@ -394,7 +394,7 @@ FatImageOpen OpenFatImage(const std::filesystem::path& image, const FatImageOpti
     result.error = named + located.error;
     return result;
   }
-  const FatLayout& layout = *located.layout;
+  const FatRegions& layout = *located.layout;
   // Only the entries the clusters use are read: at most 128 KB whatever the BPB says.
   const uint64_t used = (uint64_t{layout.clusters} + 2) * (layout.fat16 ? 16 : 12) / 8 + 1;
   const uint64_t table_bytes =

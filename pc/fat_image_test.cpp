@@ -9,47 +9,35 @@
 
 #include "pc/dos_file.h"
 #include "pc/dos_fs.h"
+#include "pc/fat_tools.h"
 #include "pc/test_pc.h"
 
 namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FindTool;
 using testing::ReadHostFile;
+using testing::RunTool;
 using testing::TempDir;
+using testing::ToolRun;
 using testing::WriteHostFile;
 
-// The independent FAT tools: dosfstools and mtools, run on image files with UTC stamps.
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string Quote(const fs::path& p) {
-  return "'" + p.string() + "'";
-}
-
-ToolRun RunTool(const std::string& command) {
-  ToolRun run;
-  const std::string full = "MTOOLS_SKIP_CHECK=1 TZ=UTC " + command + " 2>&1";
-  FILE* pipe = popen(full.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-#define REQUIRE_TOOLS(...)                                            \
-  for (const char* tool : {__VA_ARGS__}) {                            \
-    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed"; \
+// The tests' tools: dosfstools and mtools.
+#define REQUIRE_TOOLS(...)                                                   \
+  for (const char* tool : {__VA_ARGS__}) {                                   \
+    if (FindTool(tool).empty()) GTEST_SKIP() << tool << " is not installed"; \
   }
+
+ToolRun Tool(std::string_view name, std::vector<std::string> args) {
+  return RunTool(FindTool(name), args);
+}
+
+// Sets a host file's modification time, which mcopy -m keeps.
+void SetHostTime(const fs::path& path, int64_t unix_seconds) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unix_seconds), 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
 
 DosName N(std::string_view text) {
   return *ParseDosName(text);
@@ -79,10 +67,13 @@ class FatImageTest : public ::testing::Test {
  protected:
   fs::path Image(const std::string& name) const { return dir_.path() / name; }
   // A fresh bare file system made by mkfs.fat: `kb` kilobytes with these options.
-  fs::path Mkfs(const std::string& name, uint32_t kb, const std::string& options = "") {
+  fs::path Mkfs(const std::string& name, uint32_t kb, std::vector<std::string> options = {}) {
     const fs::path image = Image(name);
-    ToolRun r = RunTool("mkfs.fat -C " + options + " " + Quote(image) + " " + std::to_string(kb));
-    EXPECT_EQ(r.status, 0) << r.output;
+    options.insert(options.begin(), "-C");
+    options.push_back(image.string());
+    options.push_back(std::to_string(kb));
+    ToolRun r = Tool("mkfs.fat", options);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     return image;
   }
   std::shared_ptr<Medium> Open(const fs::path& image, FatImageOptions options = {}) {
@@ -90,13 +81,14 @@ class FatImageTest : public ::testing::Test {
     EXPECT_TRUE(opened.medium) << opened.error;
     return opened.medium;
   }
-  ToolRun Mtools(const std::string& tool, const fs::path& image, const std::string& args) {
-    return RunTool(tool + " -i " + Quote(image) + " " + args);
+  ToolRun Mtools(std::string_view tool, const fs::path& image, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-i", image.string()});
+    return Tool(tool, args);
   }
   // fsck.fat -n: nothing to repair.
   void ExpectClean(const fs::path& image) {
-    ToolRun r = RunTool("fsck.fat -n " + Quote(image));
-    EXPECT_EQ(r.status, 0) << r.output;
+    ToolRun r = Tool("fsck.fat", {"-n", image.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(r.output.find('\n', r.output.find('\n') + 1), r.output.rfind('\n'))
         << "fsck.fat reported more than its summary:\n"
         << r.output;
@@ -111,22 +103,24 @@ TEST_F(FatImageTest, FloppyFormatsGiveDosGeometry) {
   REQUIRE_TOOLS("mkfs.fat");
   struct Case {
     uint32_t kb;
-    std::string options;
+    std::vector<std::string> options;
     DiskGeometry geometry;
   };
   const Case cases[] = {
-      {160, "-s 1 -r 64 -M 0xFE", {512, 1, 313, 64}},
-      {180, "-s 1 -r 64 -M 0xFC", {512, 1, 351, 64}},
-      {320, "-s 2 -r 112 -M 0xFF", {512, 2, 315, 112}},
-      {360, "", {512, 2, 354, 112}},
-      {720, "", {512, 2, 713, 112}},
-      {1200, "", {512, 1, 2371, 224}},
-      {1440, "", {512, 1, 2847, 224}},
-      {2880, "-r 240", {512, 2, 2863, 240}},
+      {160, {"-s", "1", "-r", "64", "-M", "0xFE"}, {512, 1, 313, 64}},
+      {180, {"-s", "1", "-r", "64", "-M", "0xFC"}, {512, 1, 351, 64}},
+      {320, {"-s", "2", "-r", "112", "-M", "0xFF"}, {512, 2, 315, 112}},
+      {360, {}, {512, 2, 354, 112}},
+      {720, {}, {512, 2, 713, 112}},
+      {1200, {}, {512, 1, 2371, 224}},
+      {1440, {}, {512, 1, 2847, 224}},
+      {2880, {"-r", "240"}, {512, 2, 2863, 240}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kb);
-    std::shared_ptr<Medium> m = Open(Mkfs(std::to_string(c.kb) + ".img", c.kb, "-a " + c.options));
+    std::vector<std::string> options = c.options;
+    options.insert(options.begin(), "-a");  // no alignment: the sizes DOS's FORMAT gives
+    std::shared_ptr<Medium> m = Open(Mkfs(std::to_string(c.kb) + ".img", c.kb, options));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Geometry(), c.geometry);
     EXPECT_EQ(m->FreeClusters(), c.geometry.total_clusters);
@@ -144,16 +138,19 @@ TEST_F(FatImageTest, ReadsWhatMtoolsWrote) {
   for (int i = 0; i < 3000; ++i) big += static_cast<char>('A' + i % 26);
   WriteHostFile(host / "BIG.DAT", big);
   WriteHostFile(host / "GONE.TMP", "x");
-  ASSERT_EQ(RunTool("touch -d '1994-03-15 09:30:10' " + Quote(host / "ZETA.TXT")).status, 0);
-  ASSERT_EQ(Mtools("mlabel", image, "::QUORVANE").status, 0);
+  SetHostTime(host / "ZETA.TXT", DosStampToUnixSeconds(kMorning));
+  ASSERT_EQ(Mtools("mlabel", image, {"::QUORVANE"}).exit_code, 0);
   for (const char* name : {"ZETA.TXT", "GONE.TMP", "BIG.DAT"}) {
-    ASSERT_EQ(Mtools("mcopy -m", image, Quote(host / name) + " ::" + name).status, 0);
+    ASSERT_EQ(
+        Mtools("mcopy", image, {"-m", (host / name).string(), std::string("::") + name}).exit_code,
+        0);
   }
-  ASSERT_EQ(Mtools("mdel", image, "::GONE.TMP").status, 0);
-  ASSERT_EQ(Mtools("mmd", image, "::SUB").status, 0);
-  ASSERT_EQ(Mtools("mcopy -m", image, Quote(host / "ZETA.TXT") + " ::SUB/INNER.TXT").status, 0);
-  ASSERT_EQ(Mtools("mattrib", image, "+r +h ::ZETA.TXT").status, 0);
-  ASSERT_EQ(Mtools("mattrib", image, "-a +s ::BIG.DAT").status, 0);
+  ASSERT_EQ(Mtools("mdel", image, {"::GONE.TMP"}).exit_code, 0);
+  ASSERT_EQ(Mtools("mmd", image, {"::SUB"}).exit_code, 0);
+  ASSERT_EQ(
+      Mtools("mcopy", image, {"-m", (host / "ZETA.TXT").string(), "::SUB/INNER.TXT"}).exit_code, 0);
+  ASSERT_EQ(Mtools("mattrib", image, {"+r", "+h", "::ZETA.TXT"}).exit_code, 0);
+  ASSERT_EQ(Mtools("mattrib", image, {"-a", "+s", "::BIG.DAT"}).exit_code, 0);
 
   std::shared_ptr<Medium> m = Open(image);
   ASSERT_TRUE(m);
@@ -212,12 +209,12 @@ TEST_F(FatImageTest, WritesThatToolsRead) {
     EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 1 - 3);
   }
   ExpectClean(image);
-  ToolRun dir = Mtools("mdir -a", image, "::QV");
+  ToolRun dir = Mtools("mdir", image, {"-a", "::QV"});
   EXPECT_NE(dir.output.find("READ     ME         13 1994-03-15   9:30"), std::string::npos)
       << dir.output;
-  EXPECT_EQ(Mtools("mtype", image, "::QV/READ.ME").output, "hello world\r\n");
-  EXPECT_EQ(Mtools("mtype", image, "::KEEP.BIN").output, std::string(1500, 'k'));
-  ToolRun attr = Mtools("mattrib", image, "::KEEP.BIN");
+  EXPECT_EQ(Mtools("mtype", image, {"::QV/READ.ME"}).output, "hello world\r\n");
+  EXPECT_EQ(Mtools("mtype", image, {"::KEEP.BIN"}).output, std::string(1500, 'k'));
+  ToolRun attr = Mtools("mattrib", image, {"::KEEP.BIN"});
   EXPECT_NE(attr.output.find("      HR     ::/KEEP.BIN"), std::string::npos) << attr.output;
 }
 

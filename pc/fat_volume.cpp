@@ -13,7 +13,7 @@ constexpr size_t kZeroChunk = 32768;
 
 }  // namespace
 
-FatVolume::FatVolume(UniqueFd fd, FatLayout layout, FatTable fat, bool writable,
+FatVolume::FatVolume(UniqueFd fd, FatRegions layout, FatTable fat, bool writable,
                      std::string identity)
     : fd_(std::move(fd)),
       layout_(layout),

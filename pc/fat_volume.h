@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/fat_boot_sector.h"
 #include "pc/fat_dir_entry.h"
-#include "pc/fat_layout.h"
 #include "pc/fat_table.h"
 #include "pc/medium.h"
 #include "pc/unique_fd.h"
@@ -48,12 +48,12 @@ struct FatNode {
 // against the file system's own extent before anything is read or written.
 class FatVolume {
  public:
-  FatVolume(UniqueFd fd, FatLayout layout, FatTable fat, bool writable, std::string identity);
+  FatVolume(UniqueFd fd, FatRegions layout, FatTable fat, bool writable, std::string identity);
   FatVolume(const FatVolume&) = delete;
   FatVolume& operator=(const FatVolume&) = delete;
   ~FatVolume();
 
-  const FatLayout& layout() const { return layout_; }
+  const FatRegions& layout() const { return layout_; }
   const FatTable& fat() const { return fat_; }
   bool writable() const { return writable_; }
   const std::string& identity() const { return identity_; }
@@ -103,7 +103,7 @@ class FatVolume {
 
  private:
   UniqueFd fd_;
-  FatLayout layout_;
+  FatRegions layout_;
   FatTable fat_;
   bool writable_;
   std::string identity_;

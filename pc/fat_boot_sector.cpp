@@ -1,4 +1,4 @@
-#include "pc/fat_layout.h"
+#include "pc/fat_boot_sector.h"
 
 #include <bit>
 
@@ -14,16 +14,16 @@ uint32_t Dword(std::span<const uint8_t> b, size_t at) {
   return uint32_t{Word(b, at)} | uint32_t{Word(b, at + 2)} << 16;
 }
 
-FatLayoutParse Bad(std::string why) {
+FatRegionsParse Bad(std::string why) {
   return {std::nullopt, "bad BPB: " + std::move(why)};
 }
 
 }  // namespace
 
-FatLayoutParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
-                               uint64_t image_bytes) {
+FatRegionsParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
+                                uint64_t image_bytes) {
   if (sector.size() < 512) return Bad("the boot sector is cut short");
-  FatLayout l;
+  FatRegions l;
   l.base = base;
   l.bytes_per_sector = Word(sector, 0x0B);
   l.sectors_per_cluster = sector[0x0D];

@@ -10,7 +10,7 @@ namespace pc {
 
 // Where the parts of a FAT12/FAT16 file system lie in an image file, from its boot sector's
 // BIOS parameter block. Offsets are bytes from the start of the image file.
-struct FatLayout {
+struct FatRegions {
   uint64_t base = 0;  // the boot sector: 0 for a bare file system, the partition's start else
   uint32_t bytes_per_sector = 512;
   uint32_t sectors_per_cluster = 1;
@@ -43,8 +43,8 @@ struct FatLayout {
   uint64_t end() const { return base + uint64_t{bytes_per_sector} * total_sectors; }
 };
 
-struct FatLayoutParse {
-  std::optional<FatLayout> layout;
+struct FatRegionsParse {
+  std::optional<FatRegions> layout;
   std::string error;  // what is wrong with the boot sector, e.g. "bad BPB: no FAT copies"
 };
 
@@ -55,8 +55,8 @@ inline constexpr uint32_t kMaxFat16Clusters = 65524;
 
 // Reads the BPB of the boot sector at `base` (the first 512 bytes of `sector`) and checks it
 // against itself and against the size of the image file.
-FatLayoutParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
-                               uint64_t image_bytes);
+FatRegionsParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
+                                uint64_t image_bytes);
 
 // A master boot record's partition entry.
 struct MbrPartition {
