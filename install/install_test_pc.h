@@ -234,9 +234,6 @@ class InstallPc {
     test_body_ = std::move(body);
     builder.AddProgram('A', "QVTEST.EXE", "qvtest", [this](pc::ProgramContext& ctx) {
       qvcopy::QvCopy q(ctx);
-      q.ui.set_exit_code = [&q](uint8_t code) { dos::SetExitCode(q.dos, code); };
-      q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
-      q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
       test_body_(q);
     });
   }
