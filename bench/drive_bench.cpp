@@ -31,13 +31,13 @@
 
 #include "convert/data_conversion.h"
 #include "convert/log_file.h"
-#include "frontend/key_script.h"
-#include "frontend/media.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
-#include "install/qvcopy_state.h"
 #include "pc/dos_file_calls.h"
 #include "pc/test_pc.h"
+#include "qvcopy/shared/qvcopy_state.h"
+#include "world/key_script.h"
+#include "world/media.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 extern char** environ;
 
@@ -112,12 +112,12 @@ int QvcopyCode(pc::Machine& m) {
 std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::path& media,
                                         std::string_view script) {
   auto m = b.Build('A');
-  frontend::ScriptKeySource::Actions actions;
+  world::ScriptKeySource::Actions actions;
   actions.insert = [&b, media](char drive, const std::string& name) {
     return b.files->InsertMedium(drive, media / name, false);
   };
-  frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
-  m->keyboard().SetSource(std::make_shared<frontend::ScriptKeySource>(keys.steps, actions));
+  world::KeyScriptResult keys = world::ParseKeyScript(script);
+  m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   try {
     m->kernel().RunCommand("A:INSTALL");
   } catch (const pc::KeysRanOut&) {
@@ -127,7 +127,7 @@ std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::pat
 
 // The program disk in A:, C: on the given folder.
 void SetUpDrives(pc::testing::PcBuilder& b, const fs::path& media, const fs::path& c) {
-  b.programs = frontend::StandardPrograms();
+  b.programs = world::StandardPrograms();
   b.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, media / "quorvane"));
   b.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c));
 }
@@ -155,7 +155,7 @@ void MakeTree(const fs::path& root, int directories, int depth) {
 // The removal's search of all of C: (no installation there to find), up to the "not found" box.
 void Search(benchmark::State& state, const std::function<void(const fs::path&)>& make) {
   pc::testing::TempDir dir;
-  frontend::WriteMedia(dir.path());
+  world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   fs::create_directory(c);
   make(c);
@@ -238,7 +238,7 @@ bool PlainLogLoop(const fs::path& log, const fs::path& temporary) {
 
 void BM_UpdateLog(benchmark::State& state) {
   pc::testing::TempDir dir;
-  frontend::WriteMedia(dir.path());
+  world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   const fs::path qvmain = c / "QVMAIN";
   const fs::path plain = dir.path() / "plain";
@@ -277,7 +277,7 @@ constexpr std::string_view kInstall =
 
 void BM_Install(benchmark::State& state) {
   pc::testing::TempDir dir;
-  frontend::WriteMedia(dir.path());
+  world::WriteMedia(dir.path());
   const fs::path files = dir.path() / "files";
   fs::create_directory(files);
   for (std::string_view name : qvcopy::kFileList) {
