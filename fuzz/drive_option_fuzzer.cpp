@@ -19,6 +19,7 @@ std::string DriveText(const frontend::DriveSpec& d) {
   std::string text = std::string(1, d.letter) + ":" + (d.host_path.empty() ? "empty" : d.host_path);
   text += d.type == frontend::DriveType::kHard ? ",hard" : ",floppy";
   if (d.read_only) text += ",ro";
+  if (d.partition) text += ",part=" + std::to_string(*d.partition);
   if (d.size_bytes) text += ",size=" + std::to_string(*d.size_bytes);
   if (d.sectors_per_cluster) text += ",spc=" + std::to_string(*d.sectors_per_cluster);
   if (d.bytes_per_sector) text += ",bps=" + std::to_string(*d.bytes_per_sector);
@@ -28,8 +29,8 @@ std::string DriveText(const frontend::DriveSpec& d) {
 
 bool Same(const frontend::DriveSpec& a, const frontend::DriveSpec& b) {
   return a.letter == b.letter && a.host_path == b.host_path && a.type == b.type &&
-         a.read_only == b.read_only && a.size_bytes == b.size_bytes &&
-         a.sectors_per_cluster == b.sectors_per_cluster &&
+         a.read_only == b.read_only && a.image == b.image && a.partition == b.partition &&
+         a.size_bytes == b.size_bytes && a.sectors_per_cluster == b.sectors_per_cluster &&
          a.bytes_per_sector == b.bytes_per_sector && a.root_entries == b.root_entries;
 }
 
