@@ -159,6 +159,8 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesTheFileAsItWas) {
       {"unreadable", "C:open:AUTOEXEC.BAT:error=5", "PATH C:\\DOS\r\n", false},
       {"drive not ready while searching", "C:find:AUTOEXEC.BAT:device=2", "PATH C:\\DOS\r\n",
        false},
+      // DOS gives the refused search "no more files" in AX; its extended error says 5.
+      {"search refused", "C:find:AUTOEXEC.BAT:error=5", "PATH C:\\DOS\r\n", false},
       {"disk full while writing", "", long_file, true},
   };
   for (const Case& c : cases) {
