@@ -92,6 +92,12 @@ int16_t FileExists(Services& s, std::string_view name) {
   return result;
 }
 
+uint32_t FoundFileSize(const Services& s) {
+  uint32_t size = 0;
+  for (size_t i = 0; i < 4; ++i) size |= uint32_t{s.find_record[kFindSizeOffset + i]} << (8 * i);
+  return size;
+}
+
 int16_t FileCount(Services& s, std::string_view name) {
   return CountMatches(s, name, kFileSearchMask, [] { return true; });
 }
