@@ -72,6 +72,8 @@ class DriveTable {
   // Media changes of a floppy drive while programs run.
   std::string Insert(char letter, const std::filesystem::path& folder, bool write_protected);
   std::string Eject(char letter);
+  // Takes the medium out of any drive, a hard disk too (an eject-at fault rule).
+  void TakeOut(uint8_t index);
   // A --fault rule (syntax in fault.h).
   std::string AddFault(std::string_view text);
 
