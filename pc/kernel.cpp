@@ -274,6 +274,12 @@ CriticalAnswer Kernel::RaiseCriticalError(const CriticalError& e) {
   constexpr const char* kNames[] = {"ignore", "retry", "abort", "fail"};
   m_.log().Add(std::string("critical ") + drive + ": code " + std::to_string(e.code) + " answer " +
                kNames[static_cast<int>(answer)]);
+  if (answer == CriticalAnswer::kAbort && ending_process_) {
+    // The program is already ending (DOS is closing its files): there is nothing left to
+    // abort, so the call fails.
+    m_.log().Add(std::string("critical ") + drive + ": abort taken as fail while the program ends");
+    answer = CriticalAnswer::kFail;
+  }
   if (answer == CriticalAnswer::kFail) SetExtendedError(83);
   if (answer == CriticalAnswer::kAbort) Terminate(0, 2);
   return answer;
@@ -796,6 +802,7 @@ void Kernel::EndProcess(const Running& run) {
   const uint16_t child = run.psp;
   uint32_t p = uint32_t{child} << 4;
   // Handles.
+  ending_process_ = true;
   for (int h = 0; h < psp::kJftEntries; ++h) {
     if (mem.Peek(p + psp::kJft + h) == psp::kFreeHandle) continue;
     uint16_t saved = current_psp_;
@@ -803,6 +810,7 @@ void Kernel::EndProcess(const Running& run) {
     CloseHandle(static_cast<uint16_t>(h));
     current_psp_ = saved;
   }
+  ending_process_ = false;
   // Vectors 22h-24h from the PSP, then any vector still pointing into the program's handlers.
   m_.SetVector(0x22, FarPtr::FromDword(mem.Peek32(p + psp::kTerminate)));
   m_.SetVector(0x23, FarPtr::FromDword(mem.Peek32(p + psp::kCtrlBreak)));
