@@ -5,7 +5,7 @@
 DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo bench deps clean format screenshots
+.PHONY: all build test demo bench sweep deps clean format screenshots
 
 all: build
 
@@ -43,12 +43,17 @@ bench: build
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
 
+# The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
+sweep: build
+	cmake --build --preset release -j $(JOBS) --target qv-sweep
+	build/release/sweep/qv-sweep --list
+
 screenshots: build
 	cmake --build --preset release -j $(JOBS) --target qvpc-screenshots
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos install remove convert frontend common bench -name '*.cpp' -o -name '*.h' \
+	find pc launcher ui dos install remove convert frontend common bench sweep -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:
