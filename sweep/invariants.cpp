@@ -48,6 +48,7 @@ std::string Ended(const Baseline&, const ReplayResult& run) {
   if (run.ended == "keys-ran-out" || run.ended == "cannot-load") return {};
   if (run.ended != "exit") return run.ended + (run.error.empty() ? "" : ": " + run.error);
   if (run.install_code != 0) return "INSTALL ended " + std::to_string(run.install_code);
+  if (!run.qvcopy_loaded) return {};  // INSTALL said why it could not start QVCOPY
   if (run.qvcopy_code == 0 && run.qvcopy_aborted) return {};  // Abort at DOS's prompt
   if (!ProtocolCode(run.qvcopy_code)) return "QVCOPY ended " + std::to_string(run.qvcopy_code);
   return {};

@@ -165,6 +165,8 @@ ReplayResult Replay(const ReplaySetup& setup) {
   machine.SetActivityHook(nullptr);
   result.install_code = EndCode(machine, "INSTALL.EXE");
   result.qvcopy_code = EndCode(machine, "QVCOPY.EXE", &result.qvcopy_aborted);
+  for (const std::string& line : machine.log().lines())
+    result.qvcopy_loaded |= line.starts_with("load QVCOPY.EXE ") && line.ends_with(" ok");
   result.prompts = source->prompts;
   result.a_calls = CountsOf(files->drives(), 0);
   result.c_calls = CountsOf(files->drives(), 2);
