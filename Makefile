@@ -2,7 +2,7 @@
 # sanitizers and runs every test. Missing Debian packages are installed when run as root;
 # otherwise the exact apt-get command is printed.
 
-DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data
+DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data dosfstools mtools
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build test demo bench sweep deps clean format screenshots
@@ -53,7 +53,7 @@ screenshots: build
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos install remove convert frontend common bench sweep -name '*.cpp' -o -name '*.h' \
+	find pc launcher ui dos qvcopy install removal convert world frontend common bench sweep -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "frontend/media.h"
+#include "world/media.h"
 
 namespace frontend {
 
@@ -16,7 +16,7 @@ constexpr std::string_view kAutoexec = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\;C:
 std::string SetUpDemo(const std::filesystem::path& dir, bool earlier) {
   std::error_code ec;
   if (!std::filesystem::exists(dir / "media" / "quorvane" / "INSTALL.EXE")) {
-    std::string err = WriteMedia(dir / "media");
+    std::string err = world::WriteMedia(dir / "media");
     if (!err.empty()) return err;
   }
   for (const char* d : {"c", "d"}) {

@@ -11,11 +11,11 @@
 #include "convert/scrambler.h"
 #include "convert/settings_file.h"
 #include "convert/user_file.h"
-#include "frontend/key_script.h"
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
 #include "pc/fault.h"
 #include "pc/programs.h"
+#include "world/key_script.h"
 
 namespace frontend {
 namespace {
@@ -39,7 +39,7 @@ TEST(GarbageInput, ParsersAnswerEveryInput) {
   std::mt19937 rng(20261220);
   for (int i = 0; i < 3000; ++i) {
     const std::string g = Garbage(rng, i < 2500 ? 64 : 4096);
-    KeyScriptResult keys = ParseKeyScript(g);
+    world::KeyScriptResult keys = world::ParseKeyScript(g);
     EXPECT_TRUE(keys.error.empty() || keys.steps.empty());
     std::vector<std::string> args = {"--drive", g, g};
     ParseOutcome run = ParseRunOptions(args);

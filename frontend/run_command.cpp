@@ -7,19 +7,19 @@
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "frontend/key_script.h"
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
 #include "frontend/report.h"
-#include "frontend/screen_dump.h"
-#include "frontend/screen_model.h"
 #include "frontend/screen_picture.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
-#include "frontend/terminal_run.h"
+#include "frontend/terminal/screen_dump.h"
+#include "frontend/terminal/screen_model.h"
+#include "frontend/terminal/terminal_run.h"
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
+#include "world/key_script.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace frontend {
 
@@ -132,14 +132,14 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     err << "qvpc run: no --keys given and standard input is not a terminal\n";
     return 2;
   }
-  KeyScriptResult keys;
+  world::KeyScriptResult keys;
   if (!on_terminal) {
     std::string script;
     if (!ReadWhole(o.keys_path, script)) {
       err << "qvpc run: cannot read key script " << o.keys_path << "\n";
       return 2;
     }
-    keys = ParseKeyScript(script);
+    keys = world::ParseKeyScript(script);
     if (!keys.error.empty()) {
       err << "qvpc run: " << o.keys_path << ": " << keys.error << "\n";
       return 2;
@@ -161,7 +161,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   config.dos_minor = static_cast<uint8_t>(o.dos_minor);
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
   config.real_time_clock = on_terminal;
-  pc::Machine machine(config, StandardPrograms());
+  pc::Machine machine(config, world::StandardPrograms());
   std::string setup_error;
   pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
   if (!drive_layer) {
@@ -170,7 +170,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   }
 
   bool dump_failed = false;
-  ScriptKeySource::Actions actions;
+  world::ScriptKeySource::Actions actions;
   actions.dump = [&](const std::string& name) {
     auto cells = ActivePage(machine);
     dump_failed |= !WriteWhole(name + ".screen", ScreenText(cells), err);
@@ -181,7 +181,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     return drive_layer->InsertMedium(drive, host_path, false);
   };
   actions.eject = [drive_layer](char drive) { return drive_layer->EjectMedium(drive); };
-  std::shared_ptr<ScriptKeySource> source;
+  std::shared_ptr<world::ScriptKeySource> source;
   std::unique_ptr<TerminalRun> terminal;
   if (on_terminal) {
     std::string error;
@@ -196,7 +196,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
       return 2;
     }
   } else {
-    source = std::make_shared<ScriptKeySource>(std::move(keys.steps), actions);
+    source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     machine.keyboard().SetSource(source);
   }
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "frontend/standard_programs.h"
 #include "pc/test_pc.h"
+#include "world/standard_programs.h"
 
 namespace frontend {
 namespace {
@@ -167,7 +167,7 @@ TEST(ScreenPictureTest, RunWritesTheFinalScreenAndEveryDumpAsPictures) {
   if (!LoadConsoleFont().font) GTEST_SKIP() << "no console font";
   pc::testing::TempDir dir;
   std::filesystem::create_directories(dir.path() / "a");
-  auto file = pc::BuildProgramFile(HelloProgram());
+  auto file = pc::BuildProgramFile(world::HelloProgram());
   std::ofstream(dir.path() / "a" / "HELLO.EXE", std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   std::string first = (dir.path() / "first").string();

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "frontend/standard_programs.h"
 #include "pc/test_pc.h"
+#include "world/standard_programs.h"
 
 namespace frontend {
 namespace {
@@ -135,7 +135,7 @@ class TerminalTmuxTest : public ::testing::Test {
     qvpc_ = qvpc;
     drive_ = dir_.path() / "a";
     std::filesystem::create_directories(drive_);
-    auto file = pc::BuildProgramFile(HelloProgram());
+    auto file = pc::BuildProgramFile(world::HelloProgram());
     std::ofstream(drive_ / "HELLO.EXE", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));

@@ -21,14 +21,15 @@
 
 #include "convert/scrambler.h"
 #include "dos/exit_code.h"
-#include "frontend/key_script.h"
-#include "frontend/media.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
-#include "install/qvcopy_state.h"
+#include "pc/drive.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
+#include "qvcopy/shared/qvcopy_state.h"
 #include "ui/console_dos.h"
+#include "world/key_script.h"
+#include "world/media.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace install::testing {
 
@@ -176,10 +177,10 @@ class InstallPc {
  public:
   explicit InstallPc(pc::Adapter adapter = pc::Adapter::kVga) {
     media_ = builder.Folder("media");
-    const std::string err = frontend::WriteMedia(media_);
+    const std::string err = world::WriteMedia(media_);
     if (!err.empty()) ADD_FAILURE() << err;
     builder.config.adapter = adapter;
-    builder.programs = frontend::StandardPrograms();
+    builder.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;
     a.folder = Medium("quorvane");
@@ -220,15 +221,19 @@ class InstallPc {
 
   // A fault rule in qvpc's --fault syntax, in force from the start of the next run.
   void Fault(std::string text) { faults_.push_back(std::move(text)); }
+  // Takes every fault rule off the drives, so that the next run finds sound hardware again.
+  void ClearFaults() {
+    faults_.clear();
+    if (!machine_) return;
+    for (uint8_t i = 0; i < pc::DriveTable::kDriveCount; ++i)
+      if (pc::Drive* d = builder.files->drives().Find(i)) d->faults() = pc::DriveFaults{};
+  }
 
   // A test program, run as A:QVTEST, that gets QVCOPY's state as QVCOPY would build it.
   void AddTestProgram(std::function<void(qvcopy::QvCopy&)> body) {
     test_body_ = std::move(body);
     builder.AddProgram('A', "QVTEST.EXE", "qvtest", [this](pc::ProgramContext& ctx) {
       qvcopy::QvCopy q(ctx);
-      q.ui.set_exit_code = [&q](uint8_t code) { dos::SetExitCode(q.dos, code); };
-      q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
-      q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
       test_body_(q);
     });
   }
@@ -236,19 +241,19 @@ class InstallPc {
   // Runs a command line with a key script; "!dump NAME" keeps the screen as snapshot NAME and
   // "!insert A: NAME" inserts a medium by its name. The PC is built by the first run and kept.
   void Run(std::string_view script, std::string_view command = "A:INSTALL", char current = 'A') {
-    frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
+    world::KeyScriptResult keys = world::ParseKeyScript(script);
     ASSERT_EQ(keys.error, "");
     if (!machine_) {
       machine_ = builder.Build(current);
       for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
     }
-    frontend::ScriptKeySource::Actions actions;
+    world::ScriptKeySource::Actions actions;
     actions.dump = [this](const std::string& name) { snapshots[name] = Take(); };
     actions.insert = [this](char drive, const std::string& name) {
       return builder.files->InsertMedium(drive, Medium(name), false);
     };
     actions.eject = [this](char drive) { return builder.files->EjectMedium(drive); };
-    auto source = std::make_shared<frontend::ScriptKeySource>(std::move(keys.steps), actions);
+    auto source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     machine_->keyboard().SetSource(source);
     keys_ran_out = false;
     try {

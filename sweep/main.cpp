@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/media.h"
 #include "pc/test_pc.h"
 #include "sweep/sweep.h"
+#include "world/media.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int RunOne(const std::filesystem::path& media, std::string_view scenario, const 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   pc::testing::TempDir media;
-  if (std::string error = frontend::WriteMedia(media.path()); !error.empty()) {
+  if (std::string error = world::WriteMedia(media.path()); !error.empty()) {
     std::cerr << "qv-sweep: " << error << "\n";
     return 2;
   }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string_view>
 
-#include "frontend/key_script.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
+#include "world/key_script.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace sweep {
 
@@ -41,7 +41,7 @@ std::string ScreenText(pc::Machine& machine) {
 // The script's keys, except for DOS's prompt, which gets the answer key.
 class SweepKeys : public pc::KeySource {
  public:
-  SweepKeys(std::shared_ptr<frontend::ScriptKeySource> script, pc::Machine& machine, char answer)
+  SweepKeys(std::shared_ptr<world::ScriptKeySource> script, pc::Machine& machine, char answer)
       : script_(std::move(script)), machine_(machine), answer_(answer) {}
 
   void Poll(pc::KeyboardBios& kb) override {
@@ -60,7 +60,7 @@ class SweepKeys : public pc::KeySource {
   std::string shown;
 
  private:
-  std::shared_ptr<frontend::ScriptKeySource> script_;
+  std::shared_ptr<world::ScriptKeySource> script_;
   pc::Machine& machine_;
   char answer_;
 };
@@ -122,7 +122,7 @@ ReplayResult Replay(const ReplaySetup& setup) {
   WriteTree(c_folder.path(), setup.c);
   const Tree media_before = ReadTree(setup.media);
 
-  pc::Machine machine(pc::MachineConfig{}, frontend::StandardPrograms());
+  pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
   pc::DriveTable drives;
   drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
   drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_folder.path()));
@@ -135,13 +135,13 @@ ReplayResult Replay(const ReplaySetup& setup) {
   }
   pc::DosFileCalls* files = pc::DosFileCalls::Install(machine, std::move(drives), 0);
 
-  frontend::KeyScriptResult keys = frontend::ParseKeyScript(setup.keys);
-  frontend::ScriptKeySource::Actions actions;
+  world::KeyScriptResult keys = world::ParseKeyScript(setup.keys);
+  world::ScriptKeySource::Actions actions;
   actions.insert = [&](char drive, const std::string& name) {
     return files->InsertMedium(drive, setup.media / name, false);
   };
   actions.eject = [&](char drive) { return files->EjectMedium(drive); };
-  auto script = std::make_shared<frontend::ScriptKeySource>(std::move(keys.steps), actions);
+  auto script = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
   auto source = std::make_shared<SweepKeys>(script, machine, setup.prompt_answer);
   machine.keyboard().SetSource(source);
   uint64_t interrupts = 0;

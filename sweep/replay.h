@@ -29,7 +29,7 @@ struct CallCounts {
 };
 
 struct ReplaySetup {
-  std::filesystem::path media;  // the folder with quorvane/ and bootmoat/ (frontend::WriteMedia)
+  std::filesystem::path media;  // the folder with quorvane/ and bootmoat/ (world::WriteMedia)
   Tree c;                       // drive C: before the run
   std::string keys;             // "!insert A: NAME" names a folder of `media`
   std::vector<std::string> faults;
@@ -47,6 +47,7 @@ struct ReplayResult {
   std::string ended;
   std::string error;
   int install_code = -1;        // INSTALL's return code, -1 when it did not end
+  bool qvcopy_loaded = false;   // DOS loaded QVCOPY.EXE
   int qvcopy_code = -1;         // QVCOPY's last return code, -1 when it did not end
   bool qvcopy_aborted = false;  // DOS ended QVCOPY after an Abort at its prompt
   int prompts = 0;              // DOS's own prompts answered

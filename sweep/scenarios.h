@@ -32,7 +32,7 @@ inline constexpr DataFile kDataFiles[] = {{"QVKEYS.DBF", "QVKEYS.$$$"},
                                           {"QVPROF", "QVPROF.$$$"},
                                           {"QVLOG", "QVLOG.$$$"}};
 
-// The scenarios over the media in `media` (frontend::WriteMedia). The removal starts from what
+// The scenarios over the media in `media` (world::WriteMedia). The removal starts from what
 // a clean run of the installation left, so this runs it once.
 std::vector<Scenario> Scenarios(const std::filesystem::path& media);
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "frontend/media.h"
 #include "pc/test_pc.h"
+#include "world/media.h"
 
 namespace sweep {
 namespace {
@@ -71,7 +71,7 @@ class SweepTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     media_ = new pc::testing::TempDir;
-    ASSERT_EQ(frontend::WriteMedia(media_->path()), "");
+    ASSERT_EQ(world::WriteMedia(media_->path()), "");
     baselines_ = new std::vector<Baseline>(Record(media_->path()));
   }
   static void TearDownTestSuite() {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "pc/programs.h"
+
+namespace world {
+
+// The media of the demo and the tests, as host folders:
+//   quorvane/  the Quorvane program disk: INSTALL.EXE, QVCOPY.EXE and the nine installed files,
+//              the data files in the current format
+//   bootmoat/  the Bootmoat disk: BMOAT.EXE
+//   earlier/   the folder of an earlier installation: the program files and the data files in the
+//              earlier format, for the update path
+// Returns an empty string, or what went wrong.
+std::string WriteMedia(const std::filesystem::path& dir);
+
+std::string WriteQuorvaneDisk(const std::filesystem::path& dir);
+std::string WriteBootmoatDisk(const std::filesystem::path& dir);
+std::string WriteEarlierInstallation(const std::filesystem::path& dir);
+
+// The product's own programs are not part of this system; the disk carries stand-ins that say
+// what they are and end. Their tags are QV, QVMAIN and QVNOTES.
+pc::ProgramInfo ProductStandIn(const std::string& tag);
+
+}  // namespace world
