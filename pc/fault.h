@@ -39,7 +39,8 @@ enum class FaultEffect : uint8_t {
 };
 
 // One --fault rule:
-//   L:full-after=BYTES                 the disk holds BYTES more bytes of file data
+//   L:full-after=BYTES                 the disk holds BYTES more bytes of file data (more
+//                                      once files are deleted or cut)
 //   L:eject-at=N                       the medium is taken out of the drive as the drive's Nth
 //                                      call (of all the kinds below together) reaches it
 //   L:read:N:device=K, L:write:N:...   the Nth read (write) call on the drive gets device
@@ -97,6 +98,8 @@ class DriveFaults {
   std::optional<uint64_t> bytes_left() const { return bytes_left_; }
   // Takes room for a write; false (and nothing taken) when it does not fit.
   bool TakeBytes(uint64_t bytes);
+  // Room that a file gave back when it was deleted or cut short, as on a real disk.
+  void GiveBackBytes(uint64_t bytes);
 
  private:
   bool Hits(const FaultRule& rule, uint32_t number) const {

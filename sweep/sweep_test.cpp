@@ -45,6 +45,9 @@ constexpr StillOpen kStillOpen[] = {
     {"update", "read device error", "autoexec"},
     {"removal", "disk full", "autoexec"},
     {"removal", "medium removed", "autoexec"},
+    // The earlier AUTOEXEC.QV erased before the rename that was to replace it fails
+    // (C:rename:9:error=5 in the update).
+    {"update", "rename error", "autoexec"},
     // The removal's leftovers: C:\AUTOEXEC.$QV (C:read:1:device=11), C:\LIKE-WOW.MAN
     // (C:delete:1:error=5).
     {"removal", "delete error", "leftovers"},
@@ -55,6 +58,7 @@ constexpr StillOpen kStillOpen[] = {
     // A stopped conversion leaves its FN temporaries (C:write:23:device=10 answered Abort), a
     // failed rename leaves the data only there (C:rename:1:error=5).
     {"update", "medium removed", "leftovers"},
+    {"install", "medium removed", "leftovers"},  // C:eject-at=48: C:\AUTOEXEC.$QV
     {"update", "read device error", "leftovers"},
     {"update", "write device error", "leftovers"},
     {"update", "rename error", "data"},
