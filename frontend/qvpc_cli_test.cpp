@@ -107,5 +107,64 @@ TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
   EXPECT_EQ(Run("inspect " + Q(d / "nothing-here") + " 2> /dev/null"), 1);
 }
 
+// Faults of the key script and of the media are found before the run starts: exit status 2, the
+// script's line named, a long token cut.
+TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
+  const auto d = dir_.path();
+  std::ofstream(d / "plain-file") << "not a disk";
+  std::filesystem::create_directories(d / "folder");
+  const std::string a = (d / "media" / "quorvane").string();
+  struct Case {
+    std::string script;  // empty: --keys names the folder
+    std::string options;
+    std::string message;
+  } cases[] = {
+      {"Enter\n!insert A: " + (d / "no-such-disk").string() + "\n", "",
+       "line 2: !insert A: " + (d / "no-such-disk").string() + ": no such file or folder"},
+      {"!insert A: " + (d / "plain-file").string() + "\n", "", "line 1: !insert A: "},
+      {"x\n\n!insert B: " + (d / "folder").string() + "\n", "",
+       "line 3: !insert B: this run has no drive B: (its drives: A: floppy, C: hard)"},
+      {"!eject C:\n", "", "line 1: !eject C: C: is a hard disk"},
+      {"Enter " + std::string(1 << 20, 'k') + "\n", "",
+       "line 1: unknown key name \"" + std::string(40, 'k') + "...\" (1048576 bytes)"},
+      {"", "", "is a folder, not a key script"},
+      {"Enter\n", "--media 'Other=" + (d / "gone").string() + "'",
+       "--media Other: " + (d / "gone").string() + ": no such file or folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::filesystem::path keys = d / "folder";
+    if (!c.script.empty()) {
+      keys = d / "keys";
+      std::ofstream(keys) << c.script;
+    }
+    EXPECT_EQ(Run("run --drive A:" + Q(a) + " --drive C:" + Q(d / "c") + " " + c.options +
+                  " --keys " + Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " +
+                  Q(d / "err")),
+              2);
+    std::string err = Slurp(d / "err");
+    EXPECT_EQ(err.rfind("qvpc run: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_LT(err.size(), 300u);
+    EXPECT_FALSE(std::filesystem::exists(d / "report"));  // the run never started
+  }
+}
+
+TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
+  const auto d = dir_.path();
+  std::ofstream(d / "keys") << "";
+  const std::string a = (d / "media" / "quorvane").string();
+  for (const auto& [command, message] : {
+           std::pair{"NOSUCH", "qvpc run: cannot load NOSUCH: file not found (DOS error 2)\n"},
+           std::pair{"Z:FOO", "qvpc run: cannot load Z:FOO: this run has no drive Z: (give it "
+                              "with --drive Z:PATH)\n"},
+       }) {
+    EXPECT_EQ(Run("run --drive A:" + Q(a) + " --keys " + Q(d / "keys") + " " + command + " 2> " +
+                  Q(d / "err")),
+              255);
+    EXPECT_EQ(Slurp(d / "err"), message);
+  }
+}
+
 }  // namespace
 }  // namespace frontend
