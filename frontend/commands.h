@@ -19,8 +19,8 @@ int InspectCommand(std::span<const std::string> args, std::ostream& out, std::os
 
 // What a run did, for a command that starts one itself.
 struct RunOutcome {
-  bool started = false;           // COMMAND was started (the setup and the terminal were good)
-  std::vector<std::string> log;   // the run's event log
+  bool started = false;          // COMMAND was started (the setup and the terminal were good)
+  std::vector<std::string> log;  // the run's event log
 };
 
 // One run with options made by a program rather than read from a command line. Messages start

@@ -116,8 +116,8 @@ std::optional<std::string> DescribeCritical(std::string_view rest) {
   if (drive.size() != 2 || Word(rest) != "code") return std::nullopt;
   std::optional<uint16_t> code = Number(Word(rest));
   if (!code || Word(rest) != "answer" || rest.empty()) return std::nullopt;
-  return "critical error on " + std::string(drive) + " " + DeviceErrorWords(*code) +
-         ", answered " + std::string(rest);
+  return "critical error on " + std::string(drive) + " " + DeviceErrorWords(*code) + ", answered " +
+         std::string(rest);
 }
 
 std::string DosPath(char drive, const std::string& path) {
@@ -151,9 +151,10 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier) {
   }
   if (earlier) {
     if (std::filesystem::exists(dir / "c" / "QVMAIN")) {
-      result.notes.push_back("C:\\QVMAIN is there already, so --earlier leaves it as it is "
-                             "(remove " +
-                             (dir / "c" / "QVMAIN").string() + " for the earlier installation)");
+      result.notes.push_back(
+          "C:\\QVMAIN is there already, so --earlier leaves it as it is "
+          "(remove " +
+          (dir / "c" / "QVMAIN").string() + " for the earlier installation)");
     } else {
       std::filesystem::copy(dir / "media" / "earlier", dir / "c" / "QVMAIN",
                             std::filesystem::copy_options::recursive, ec);

@@ -71,7 +71,7 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
   std::vector<FolderSnapshot> before;
   for (const DemoDrive& d : kDemoDrives) before.push_back(SnapshotFolder(dir / d.folder));
 
-  out << "qvpc demo: F12 opens the disk menu (the Bootmoat disk is there) and ends the run.\n"
+  out << "qvpc demo: F12 for disks (the Bootmoat disk is there) and for ending the run.\n"
       << std::flush;
   std::this_thread::sleep_for(kHintTime);
   RunOutcome outcome;
@@ -91,8 +91,7 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
     out << "On " << d.letter << ":\n";
     for (const std::string& c : changes) out << "  " << c << "\n";
   }
-  out << "The demo PC lives in " << dir.string() << " (F12 in the run changes disks; "
-      << "remove the folder to start afresh).\n";
+  out << "The demo PC lives in " << dir.string() << "; remove the folder to start afresh.\n";
   return status;
 }
 

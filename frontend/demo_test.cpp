@@ -47,8 +47,8 @@ TEST(Demo, ReportsBytesAttributesAndStampsApart) {
   FolderSnapshot before = SnapshotFolder(root);
   write("BYTES.TXT", "abce");  // same size, other bytes
   ASSERT_EQ(setxattr((root / "ATTR.TXT").c_str(), "user.dos.attr", "0x22", 4, 0), 0);
-  std::filesystem::last_write_time(root / "SAME.TXT", std::filesystem::file_time_type::clock::now() +
-                                                          std::chrono::hours(1));
+  std::filesystem::last_write_time(
+      root / "SAME.TXT", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   std::filesystem::remove(root / "GONE.TXT");
   std::filesystem::create_directory(root / "QVMAIN");
   write("QVMAIN/QV.EXE", "program");
@@ -94,9 +94,14 @@ TEST(Demo, DescribesEveryLineTheLogHolds) {
 // Every cut and every mangled form of the log's lines is read without a fault.
 TEST(Demo, AMangledLogNeverFaultsTheSummary) {
   const std::string lines[] = {
-      "load INSTALL.EXE tail \"/QV\" ok", "load X tail \"\" error 2", "end QVCOPY.EXE code 131",
-      "end TSR.EXE code 0 type 3",        "end INSTALL.EXE abandoned", "media A: inserted /m/b",
-      "media A: ejected",                 "critical A: code 2 answer fail (nested)",
+      "load INSTALL.EXE tail \"/QV\" ok",
+      "load X tail \"\" error 2",
+      "end QVCOPY.EXE code 131",
+      "end TSR.EXE code 0 type 3",
+      "end INSTALL.EXE abandoned",
+      "media A: inserted /m/b",
+      "media A: ejected",
+      "critical A: code 2 answer fail (nested)",
   };
   std::mt19937 random(17);
   std::vector<std::string> log;

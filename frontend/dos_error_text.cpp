@@ -32,10 +32,10 @@ constexpr std::array<std::pair<uint16_t, std::string_view>, 20> kDosErrors = {{
 }};
 
 constexpr std::array<std::string_view, 16> kDeviceErrors = {
-    "disk write-protected",  "unknown unit",   "drive not ready",   "unknown command",
-    "data error (CRC)",      "bad request",    "seek error",        "unknown media type",
-    "sector not found",      "out of paper",   "write fault",       "read fault",
-    "general failure",       "sharing violation", "lock violation", "invalid disk change",
+    "disk write-protected", "unknown unit",      "drive not ready", "unknown command",
+    "data error (CRC)",     "bad request",       "seek error",      "unknown media type",
+    "sector not found",     "out of paper",      "write fault",     "read fault",
+    "general failure",      "sharing violation", "lock violation",  "invalid disk change",
 };
 
 }  // namespace

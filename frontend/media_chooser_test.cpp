@@ -60,7 +60,8 @@ TEST(MediaChooserTest, ALongErrorIsWrappedInsideTheFrame) {
     std::string row = text.substr(static_cast<size_t>(r) * (box.cols + 1), box.cols);
     size_t start = row.find_first_not_of(' ', 1);
     if (r > 0 && r < box.rows - 1 && box.at(r, 2).attr == 0x1E && start != std::string::npos) {
-      joined += (joined.empty() ? "" : " ") + row.substr(start, row.find_last_not_of(" \xBA") - start + 1);
+      joined += (joined.empty() ? "" : " ") +
+                row.substr(start, row.find_last_not_of(" \xBA") - start + 1);
     }
   }
   EXPECT_EQ(joined, error);

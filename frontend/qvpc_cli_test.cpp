@@ -138,10 +138,10 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
       keys = d / "keys";
       std::ofstream(keys) << c.script;
     }
-    EXPECT_EQ(Run("run --drive A:" + Q(a) + " --drive C:" + Q(d / "c") + " " + c.options +
-                  " --keys " + Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " +
-                  Q(d / "err")),
-              2);
+    EXPECT_EQ(
+        Run("run --drive A:" + Q(a) + " --drive C:" + Q(d / "c") + " " + c.options + " --keys " +
+            Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
+        2);
     std::string err = Slurp(d / "err");
     EXPECT_EQ(err.rfind("qvpc run: ", 0), 0u) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
@@ -156,8 +156,9 @@ TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
   const std::string a = (d / "media" / "quorvane").string();
   for (const auto& [command, message] : {
            std::pair{"NOSUCH", "qvpc run: cannot load NOSUCH: file not found (DOS error 2)\n"},
-           std::pair{"Z:FOO", "qvpc run: cannot load Z:FOO: this run has no drive Z: (give it "
-                              "with --drive Z:PATH)\n"},
+           std::pair{"Z:FOO",
+                     "qvpc run: cannot load Z:FOO: this run has no drive Z: (give it "
+                     "with --drive Z:PATH)\n"},
        }) {
     EXPECT_EQ(Run("run --drive A:" + Q(a) + " --keys " + Q(d / "keys") + " " + command + " 2> " +
                   Q(d / "err")),

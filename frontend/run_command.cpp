@@ -134,9 +134,9 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
       return 2;
     }
     keys = ParseKeyScript(script);
-    std::filesystem::path script_dir =
-        o.keys_path == "-" ? std::filesystem::path(".")
-                           : std::filesystem::path(o.keys_path).parent_path();
+    std::filesystem::path script_dir = o.keys_path == "-"
+                                           ? std::filesystem::path(".")
+                                           : std::filesystem::path(o.keys_path).parent_path();
     if (keys.error.empty()) keys.error = PrepareMediaSteps(keys.steps, script_dir, o);
     if (!keys.error.empty()) {
       output.Message() << o.keys_path << ": " << keys.error << "\n";
@@ -255,7 +255,8 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (outcome) outcome->log = machine.log().lines();
   if (font) ok &= WritePicture(o.png_path, machine, *font, output);
   if (!o.report_path.empty()) ok &= output.WriteWhole(o.report_path, ReportJson(report));
-  if (report.exit == 255 && !report.error.empty() && report.error != (source ? source->error() : ""))
+  if (report.exit == 255 && !report.error.empty() &&
+      report.error != (source ? source->error() : ""))
     output.Message() << report.error << "\n";
   if (!ok && report.exit != 255) return 255;
   return report.exit;

@@ -51,15 +51,15 @@ std::filesystem::path OwnMediaFolder() {
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   std::filesystem::path dir = exe.parent_path();
-  for (const std::filesystem::path& candidate :
-       {dir / "media", dir.parent_path() / "media", dir.parent_path() / "share" / "qvpc" / "media"}) {
+  for (const std::filesystem::path& candidate : {dir / "media", dir.parent_path() / "media",
+                                                 dir.parent_path() / "share" / "qvpc" / "media"}) {
     if (std::filesystem::is_directory(candidate / "quorvane", ec)) return candidate;
   }
   return {};
 }
 
-std::string PrepareMediaSteps(std::vector<ScriptStep>& steps, const std::filesystem::path& script_dir,
-                              const RunOptions& o) {
+std::string PrepareMediaSteps(std::vector<ScriptStep>& steps,
+                              const std::filesystem::path& script_dir, const RunOptions& o) {
   for (ScriptStep& step : steps) {
     if (step.kind != ScriptStep::Kind::kInsert && step.kind != ScriptStep::Kind::kEject) continue;
     const char* directive = step.kind == ScriptStep::Kind::kInsert ? "!insert" : "!eject";
@@ -70,12 +70,13 @@ std::string PrepareMediaSteps(std::vector<ScriptStep>& steps, const std::filesys
       if (d.letter == step.drive) drive = &d;
     }
     if (drive == nullptr) {
-      return where + "this run has no drive " + std::string(1, step.drive) + ": (its drives: " +
-             DriveList(o) + ")";
+      return where + "this run has no drive " + std::string(1, step.drive) +
+             ": (its drives: " + DriveList(o) + ")";
     }
     if (drive->type != DriveType::kFloppy) {
       return where + std::string(1, step.drive) +
-             ": is a hard disk, which keeps its medium (add ,floppy to its --drive to change disks)";
+             ": is a hard disk, which keeps its medium (add ,floppy to its --drive to change "
+             "disks)";
     }
     if (step.kind == ScriptStep::Kind::kEject) continue;
     std::string_view arg = step.arg;
@@ -83,8 +84,9 @@ std::string PrepareMediaSteps(std::vector<ScriptStep>& steps, const std::filesys
     if (arg == kMediaVariable || arg.substr(0, kMediaVariable.size() + 1) == "$QVPC_MEDIA/") {
       std::filesystem::path media = OwnMediaFolder();
       if (media.empty()) {
-        return where + "$QVPC_MEDIA: qvpc's media folder is not there (set QVPC_MEDIA to the "
-                       "folder qvpc mkdist wrote)";
+        return where +
+               "$QVPC_MEDIA: qvpc's media folder is not there (set QVPC_MEDIA to the "
+               "folder qvpc mkdist wrote)";
       }
       path = media / std::string(arg.substr(std::min(arg.size(), kMediaVariable.size() + 1)));
     } else {
