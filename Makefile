@@ -48,7 +48,7 @@ screenshots: build
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos install remove convert frontend common bench -name '*.cpp' -o -name '*.h' \
+	find pc launcher ui dos qvcopy install removal convert world frontend common bench -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

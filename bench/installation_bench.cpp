@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "frontend/key_script.h"
-#include "frontend/media.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
 #include "pc/test_pc.h"
+#include "world/key_script.h"
+#include "world/media.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "frontend/terminal_key_decoder.h"
-#include "frontend/terminal_key_source.h"
+#include "frontend/terminal/terminal_key_decoder.h"
+#include "frontend/terminal/terminal_key_source.h"
 #include "pc/machine.h"
 
 namespace {

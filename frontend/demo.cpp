@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "frontend/dos_error_text.h"
-#include "frontend/media.h"
 #include "pc/host_folder.h"
+#include "world/media.h"
 
 namespace frontend {
 

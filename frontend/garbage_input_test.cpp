@@ -11,11 +11,11 @@
 #include "convert/scrambler.h"
 #include "convert/settings_file.h"
 #include "convert/user_file.h"
-#include "frontend/key_script.h"
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
 #include "pc/fault.h"
 #include "pc/programs.h"
+#include "world/key_script.h"
 
 namespace frontend {
 namespace {

@@ -1,5 +1,5 @@
 #include "frontend/commands.h"
-#include "frontend/media.h"
+#include "world/media.h"
 
 namespace frontend {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "frontend/screen_dump.h"
+#include "frontend/terminal/screen_dump.h"
 
 namespace frontend {
 

@@ -8,20 +8,20 @@
 
 #include "frontend/commands.h"
 #include "frontend/dos_error_text.h"
-#include "frontend/key_script.h"
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
 #include "frontend/report.h"
 #include "frontend/run_setup.h"
-#include "frontend/screen_dump.h"
-#include "frontend/screen_model.h"
 #include "frontend/screen_picture.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
-#include "frontend/terminal_run.h"
+#include "frontend/terminal/screen_dump.h"
+#include "frontend/terminal/screen_model.h"
+#include "frontend/terminal/terminal_run.h"
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
+#include "world/key_script.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace frontend {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/key_script.h"
 #include "frontend/options.h"
+#include "world/key_script.h"
 
 namespace pc {
 class DosFileCalls;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frontend/psf_font.h"
-#include "frontend/screen_model.h"
+#include "frontend/terminal/screen_model.h"
 
 namespace frontend {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "frontend/standard_programs.h"
 #include "pc/test_pc.h"
+#include "world/standard_programs.h"
 
 namespace frontend {
 namespace {

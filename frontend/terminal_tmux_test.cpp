@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "frontend/standard_programs.h"
 #include "pc/test_pc.h"
+#include "world/standard_programs.h"
 
 namespace frontend {
 namespace {

@@ -5,7 +5,7 @@
 #include "dos/error_state.h"
 #include "dos/file_services.h"
 #include "dos/text_files.h"
-#include "install/dialogue_screen.h"
+#include "qvcopy/shared/dialogue_screen.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
 #include "ui/message_box.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "install/qvcopy_state.h"
+#include "qvcopy/shared/qvcopy_state.h"
 
 namespace install {
 

@@ -4,7 +4,7 @@
 
 #include "dos/drive_services.h"
 #include "dos/file_services.h"
-#include "install/dialogue_screen.h"
+#include "qvcopy/shared/dialogue_screen.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"

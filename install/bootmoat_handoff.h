@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "install/qvcopy_state.h"
+#include "qvcopy/shared/qvcopy_state.h"
 
 namespace install {
 

@@ -6,8 +6,8 @@
 
 #include "dos/error_state.h"
 #include "dos/file_services.h"
-#include "install/dialogue_screen.h"
-#include "install/service_erase.h"
+#include "qvcopy/shared/dialogue_screen.h"
+#include "qvcopy/shared/service_erase.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"

@@ -21,14 +21,14 @@
 
 #include "convert/scrambler.h"
 #include "dos/exit_code.h"
-#include "frontend/key_script.h"
-#include "frontend/media.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
-#include "install/qvcopy_state.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
+#include "qvcopy/shared/qvcopy_state.h"
 #include "ui/console_dos.h"
+#include "world/key_script.h"
+#include "world/media.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace install::testing {
 

@@ -11,7 +11,7 @@
 #include "dos/file_services.h"
 #include "dos/text_files.h"
 #include "install/copy_files.h"
-#include "install/dialogue_screen.h"
+#include "qvcopy/shared/dialogue_screen.h"
 #include "ui/adapter.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"

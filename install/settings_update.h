@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/qvcopy_state.h"
+#include "qvcopy/shared/qvcopy_state.h"
 
 namespace install {
 

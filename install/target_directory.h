@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "install/qvcopy_state.h"
+#include "qvcopy/shared/qvcopy_state.h"
 
 namespace install {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/bios_keys.h"
+#include "pc/bios_keys.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"

@@ -6,17 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "frontend/key_script.h"
-#include "frontend/media.h"
 #include "frontend/psf_font.h"
-#include "frontend/screen_model.h"
 #include "frontend/screen_picture.h"
-#include "frontend/script_key_source.h"
-#include "frontend/standard_programs.h"
+#include "frontend/terminal/screen_model.h"
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
+#include "world/key_script.h"
+#include "world/media.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
 
 namespace {
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/terminal/media_chooser.h"
+#include "frontend/terminal/terminal_io.h"
+#include "frontend/terminal/terminal_key_decoder.h"
+#include "frontend/terminal/tune_bell.h"
+#include "pc/events.h"
+#include "pc/keyboard.h"
+
+namespace pc {
+class Machine;
+}
+
+namespace frontend {
+
+// Thrown when the user ends the run from the F12 menu or the process is told to stop by a signal.
+// Not derived from std::exception, so no program code catches it; like pc::KeysRanOut it ends the
+// whole run, and the terminal is given back as the stack unwinds.
+struct RunQuit {
+  std::string reason;
+};
+
+// Changes the medium of a floppy drive: a host folder, or none for an empty path. Returns an error
+// message, empty on success.
+using ChangeMedium = std::function<std::string(char drive, const std::string& host_path)>;
+
+struct TerminalSetup {
+  bool quiet = false;  // no bell
+  std::vector<FloppyDrive> floppies;
+  std::vector<MediaEntry> media;
+  ChangeMedium change_medium;
+  std::function<int64_t()> now_ms;  // real time in ms; the steady clock when not set
+};
+
+// The PC's keyboard, screen and speaker on a terminal.
+//
+// Keys reach the program as on a PC: typed while it waits, it gets them at once; typed while it
+// works, they go into the BIOS buffer the next time it looks at the keyboard or, at the latest,
+// within kRedrawIntervalMs. The screen is drawn whenever the program waits for a key and, while it
+// works, at most every kRedrawIntervalMs of real time. F12 opens the media menu; its Q ends the
+// run (RunQuit), as a stop signal does.
+class TerminalKeySource : public pc::KeySource {
+ public:
+  static constexpr int64_t kRedrawIntervalMs = 50;
+  // OnActivity looks at the clock only at every this many calls: reading it costs more than the
+  // interrupt dispatch itself, and a program at work makes thousands of calls in 50 ms.
+  static constexpr int kActivityCallsPerClockCheck = 16;
+
+  TerminalKeySource(TerminalIo& io, pc::Machine& machine, TerminalSetup setup);
+
+  void Poll(pc::KeyboardBios& kb) override;
+  uint16_t WaitForKey(pc::KeyboardBios& kb) override;
+
+  // For the machine's activity hook: called at every software interrupt, cheap unless a redraw is
+  // due.
+  void OnActivity();
+  // For the speaker's tone sink.
+  void OnTone(const pc::Tone& tone);
+  // Draws the PC's screen now.
+  void ShowScreen() { Redraw(); }
+
+ private:
+  void Redraw();
+  void ReadAvailable();
+  void Handle(const InputEvent& event);
+  void Accept(const TerminalKey& key);
+  void FlushIfTimedOut(std::vector<TerminalKey>& keys);
+  void Deliver(pc::KeyboardBios& kb);
+  void RunMenu();
+  int64_t Now() const;
+
+  TerminalIo& io_;
+  pc::Machine& machine_;
+  TerminalSetup setup_;
+  MediaChooser chooser_;
+  KeyDecoder decoder_;
+  TuneBell bell_;
+  std::deque<uint16_t> typed_;  // decoded, not yet in the BIOS buffer
+  int64_t pending_since_ms_ = 0;
+  int64_t next_redraw_ms_ = 0;
+  int activity_calls_left_ = 0;
+  bool in_activity_ = false;
+};
+
+}  // namespace frontend

@@ -1,0 +1,36 @@
+#include "qvcopy/qvcopy.h"
+
+#include "dos/exit_code.h"
+#include "qvcopy/shared/qvcopy_state.h"
+#include "qvcopy/start_up.h"
+#include "ui/console.h"
+#include "ui/console_dos.h"
+
+namespace install {
+
+void RunQvCopy(pc::ProgramContext& ctx) {
+  qvcopy::QvCopy q(ctx);
+  // Every exit comes through here: the cursor, hidden by the dialogues, is shown again so that
+  // DOS's prompt has one.
+  q.ui.set_exit_code = [&q](uint8_t code) {
+    ui::ShowCursor(q.ui);
+    dos::SetExitCode(q.dos, code);
+  };
+  q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
+  q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
+  StartUp(q);
+}
+
+pc::ProgramInfo QvCopyProgram() {
+  pc::ProgramLayout layout;
+  // A compiled program of some 60 KB that asks for 32 KB more and takes at most 64 KB more, so
+  // that DOS keeps free memory for its text buffers.
+  layout.image_bytes = 0xF000;
+  layout.min_extra_paras = 0x0800;
+  layout.max_extra_paras = 0x1000;
+  layout.ss = 0x0F00;
+  layout.sp = 0x8000;
+  return {"QVCOPY", RunQvCopy, layout};
+}
+
+}  // namespace install

@@ -1,0 +1,150 @@
+#include "removal/autoexec_restore.h"
+
+#include <string>
+#include <string_view>
+
+#include "dos/error_state.h"
+#include "dos/file_services.h"
+#include "dos/service_frame.h"
+#include "qvcopy/shared/dialogue_screen.h"
+#include "qvcopy/shared/service_erase.h"
+#include "removal/erase_files.h"
+#include "ui/console.h"
+#include "ui/console_dos.h"
+#include "ui/dialogue_idioms.h"
+#include "ui/keyboard.h"
+#include "ui/message_box.h"
+#include "ui/windomgr.h"
+
+namespace removal {
+
+namespace {
+
+constexpr std::string_view kBatchFile = "C:\\AUTOEXEC.BAT";
+constexpr std::string_view kBackupFile = "C:\\AUTOEXEC.QV";
+// The present AUTOEXEC.BAT while the backup is copied over it, so that a copy that fails part-way
+// (a full disk, a device fault) cannot leave the machine without its start-up file.
+constexpr std::string_view kKeptFile = "C:\\AUTOEXEC.$QV";
+constexpr size_t kCopyBufferBytes = 4096;
+constexpr int kQuestionOffset = 6;
+constexpr int kProgressOffset = 14;
+
+constexpr int kWarnTop = 7;
+constexpr int kWarnLeft = 10;
+constexpr int kWarnBottom = 18;
+constexpr int kWarnRight = 69;
+constexpr uint8_t kWarnShadowAttr = 0x08;
+constexpr int kWarnTitleRow = 8;
+constexpr int kWarnTitleCol = 36;
+constexpr int kWarnTextCol = 12;
+constexpr int kButtonRow = 17;
+constexpr int kButtonCol = 36;
+constexpr int kButtonCursorCol = 39;
+
+void CopyBackup(qvcopy::QvCopy& q) {
+  qvcopy::BlankLine(q, kProgressOffset);
+  qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
+  std::string buffer(kCopyBufferBytes, ' ');
+  int16_t status = 0;
+  bool kept = false;
+  bool failed = false;
+  if (dos::FileExists(q.dos, kBatchFile) == -1) {
+    dos::CopyFile(q.dos, kBatchFile, kKeptFile, buffer, status);
+    kept = dos::DosFailed(q.dos) == 0;
+    failed = !kept;
+  } else {
+    failed = dos::DosFailed(q.dos) != 0;
+  }
+  bool batch_intact = true;
+  if (!failed) {
+    dos::CopyFile(q.dos, kBackupFile, kBatchFile, buffer, status);
+    failed = dos::DosFailed(q.dos) != 0;
+    if (failed && kept) {
+      dos::CopyFile(q.dos, kKeptFile, kBatchFile, buffer, status);
+      batch_intact = dos::DosFailed(q.dos) == 0;
+    }
+  }
+  // The kept copy goes once AUTOEXEC.BAT is whole again; otherwise it is the only copy and stays.
+  if (kept && batch_intact) qvcopy::EraseWithinServices(q, kKeptFile);
+  if (!failed) {
+    qvcopy::EraseWithinServices(q, kBackupFile);
+    return;
+  }
+  ui::ErrorReport(q.ui, "Unable to access C:\\AUTOEXEC.QV",
+                  "The AUTOEXEC.BAT file will NOT be updated.");
+}
+
+void KeepBatchFile(qvcopy::QvCopy& q) {
+  ui::ErrorBeep(q.ui);
+  qvcopy::BlankLine(q, kProgressOffset);
+  qvcopy::WriteLines(q,
+                     {
+                         {15, "  Your AUTOEXEC.BAT file may contain instruction(s) that execute"},
+                         {16, "  Quorvane (QV).  You should remove these instructions to"},
+                         {17, "  complete the removal of Quorvane from your system."},
+                         {19, "  Press any key to continue..."},
+                     });
+  q.ui.last_key = ui::WaitKey(q.ui);
+}
+
+void AskToRestore(qvcopy::QvCopy& q) {
+  qvcopy::ClearInterior(q);
+  qvcopy::WriteLines(
+      q,
+      {
+          {2, AllFilesErased(q) ? "  The Quorvane program files have been removed from the system."
+                                : "  Some of the Quorvane program files could not be removed."},
+          {3, "  If you wish, the removal program can restore your AUTOEXEC.BAT from"},
+          {4, "  the backup that was made when Quorvane was first installed."},
+          {9, "  Note: Answer YES to the prompt to overwrite the AUTOEXEC.BAT file"},
+          {10, "  with the instructions in the AUTOEXEC.QV file.  Answer NO to the"},
+          {11, "  prompt if the AUTOEXEC.BAT has changed since Quorvane was"},
+          {12, "  installed."},
+      });
+  if (ui::QuestionLoop(q.ui, "  Do you want to replace AUTOEXEC.BAT with AUTOEXEC.QV? (Y/N) ", 'Y',
+                       q.win_top + kQuestionOffset, q.text_col)) {
+    CopyBackup(q);
+  } else {
+    KeepBatchFile(q);
+  }
+}
+
+void WarnNoBackup(qvcopy::QvCopy& q) {
+  ui::PaintShadow(q.ui, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight, kWarnShadowAttr);
+  ui::ManageWindow(q.ui, 0, ui::kOpenWindow, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight,
+                   ui::kProblemAttr);
+  qvcopy::WriteAt(q, kWarnTitleRow, kWarnTitleCol, "WARNING!", ui::kProblemAttr);
+  constexpr struct {
+    int row;
+    std::string_view text;
+  } kLines[] = {
+      {9, "The removal program cannot update your AUTOEXEC.BAT file"},
+      {10, "because the backup file AUTOEXEC.QV was not found."},
+      {12, "Your AUTOEXEC.BAT file may contain instructions that"},
+      {13, "execute Quorvane (QV).  You should remove these "},
+      {14, "instructions to complete the removal of Quorvane"},
+      {15, "from your system."},
+  };
+  for (const auto& line : kLines)
+    qvcopy::WriteAt(q, line.row, kWarnTextCol, line.text, ui::kProblemAttr);
+  qvcopy::WriteAt(q, kButtonRow, kButtonCol, "<  OK  >", ui::kButtonAttr);
+  ui::SetCursor(q.ui, kButtonRow, kButtonCursorCol);
+
+  q.ui.last_key = 0;
+  while (q.ui.last_key != ui::kKeyEnter) q.ui.last_key = ui::WaitKey(q.ui);
+
+  ui::ManageWindow(q.ui, 0, ui::kCloseWindow, 0, 0, 0, 0, 0);
+  ui::PaintShadow(q.ui, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight, q.ui.colours.text_attr);
+}
+
+}  // namespace
+
+void RestoreAutoexec(qvcopy::QvCopy& q) {
+  if (dos::FileExists(q.dos, kBackupFile) == -1) {
+    AskToRestore(q);
+  } else {
+    WarnNoBackup(q);
+  }
+}
+
+}  // namespace removal

@@ -1,0 +1,148 @@
+#include "removal/autoexec_restore.h"
+
+#include <gtest/gtest.h>
+
+#include "removal/removal_test_pc.h"
+
+namespace removal {
+namespace {
+
+using testing::Expected;
+using testing::Line;
+using testing::RemovalPc;
+
+// From the drive screen through the erase warning, the product in C:\QVMAIN.
+constexpr std::string_view kToErasing = "Enter Enter Enter ";
+constexpr std::string_view kBatch =
+    "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\nPATH C:\\DOS\r\n";
+constexpr std::string_view kBackup = "PATH C:\\DOS\r\n";
+
+struct Backup {
+  RemovalPc pc;
+  Backup() {
+    testing::WriteProductFiles(pc.c / "QVMAIN");
+    testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
+    testing::WriteHostFile(pc.c / "AUTOEXEC.QV", kBackup);
+  }
+  std::string Batch() { return testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
+  bool BackupKept() { return std::filesystem::exists(pc.c / "AUTOEXEC.QV"); }
+};
+
+TEST(RestoreQuestion, Screen) {
+  Backup b;
+  b.pc.Run(std::string(kToErasing) + "!dump question Enter");
+  testing::ExpectScreen(
+      b.pc.screens.at("question"),
+      {
+          Line(2, testing::Pad("  The Quorvane program files have been removed from the system.")),
+          Line(3, "  If you wish, the removal program can restore your AUTOEXEC.BAT from"),
+          Line(4, testing::Pad("  the backup that was made when Quorvane was first installed.")),
+          Line(6, "  Do you want to replace AUTOEXEC.BAT with AUTOEXEC.QV? (Y/N) "),
+          Expected{9, 67, "Y", testing::kBarAttr},
+          Line(9, "  Note: Answer YES to the prompt to overwrite the AUTOEXEC.BAT file"),
+          Line(10, "  with the instructions in the AUTOEXEC.QV file.  Answer NO to the"),
+          Line(11, testing::Pad("  prompt if the AUTOEXEC.BAT has changed since Quorvane was")),
+          Line(12, testing::Pad("  installed.")),
+          Line(14, testing::Pad("")),
+      });
+}
+
+TEST(RestoreQuestion, EnterOrYRestoresTheBackupOtherKeysAskAgain) {
+  for (const char* keys : {"Enter", "Y", "y", "Up 7 Enter", "x Y"}) {
+    SCOPED_TRACE(keys);
+    Backup b;
+    b.pc.Run(std::string(kToErasing) + keys);
+    EXPECT_EQ(b.Batch(), kBackup);
+    EXPECT_FALSE(b.BackupKept());
+  }
+}
+
+TEST(RestoreQuestion, NKeepsBothFilesAndWaitsForAKey) {
+  Backup b;
+  b.pc.Run(std::string(kToErasing) + "N !dump notice x");
+  testing::ExpectScreen(
+      b.pc.screens.at("notice"),
+      {
+          Line(14, testing::Pad("")),
+          Line(15, "  Your AUTOEXEC.BAT file may contain instruction(s) that execute"),
+          Line(16, testing::Pad("  Quorvane (QV).  You should remove these instructions to")),
+          Line(17, testing::Pad("  complete the removal of Quorvane from your system.")),
+          Line(18, testing::Pad("")),
+          Line(19, testing::Pad("  Press any key to continue...")),
+      });
+  EXPECT_EQ(b.Batch(), kBatch);
+  EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+  // Found screen, erase warning, N.
+  EXPECT_EQ(b.pc.Tones(), 3);
+}
+
+TEST(RestoreQuestion, AFailedCopyIsReportedAndKeepsTheBackup) {
+  Backup b;
+  b.pc.Build();
+  b.pc.SetAttributes("C:\\AUTOEXEC.BAT", 0x01);
+  b.pc.Run(std::string(kToErasing) + "Y !dump updating x");
+  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")),
+            (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
+                                      "The AUTOEXEC.BAT file will NOT be updated."}));
+  EXPECT_EQ(b.pc.screens.at("updating").Text(17, 5, 23), "  Updating AUTOEXEC... ");
+  EXPECT_EQ(b.Batch(), kBatch);
+  EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+}
+
+TEST(RestoreQuestion, ACopyThatFailsPartWayLeavesAutoexecAsItWas) {
+  Backup b;
+  b.pc.Build();
+  // The present file is kept aside first (write 1); the copy of the backup then fails (write 2).
+  ASSERT_EQ(b.pc.builder.files->drives().AddFault("C:write:2:device=10"), "");
+  b.pc.Run(std::string(kToErasing) + "Y !dump updating x");
+  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")),
+            (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
+                                      "The AUTOEXEC.BAT file will NOT be updated."}));
+  EXPECT_EQ(b.Batch(), kBatch);
+  EXPECT_TRUE(b.BackupKept());
+  EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QV"));
+}
+
+TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c / "QVMAIN");
+  testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
+  pc.Build();
+  pc.Run(std::string(kToErasing) + "!dump warning Esc x Y Space Up !dump still Enter");
+  const testing::Snapshot& s = pc.screens.at("warning");
+  constexpr uint8_t kRed = testing::kRedAttr;
+  testing::ExpectScreen(
+      s, {
+             Expected{8, 36, "WARNING!", kRed},
+             Expected{9, 12, "The removal program cannot update your AUTOEXEC.BAT file", kRed},
+             Expected{10, 12, "because the backup file AUTOEXEC.QV was not found.", kRed},
+             Expected{12, 12, "Your AUTOEXEC.BAT file may contain instructions that", kRed},
+             Expected{13, 12, "execute Quorvane (QV).  You should remove these ", kRed},
+             Expected{14, 12, "instructions to complete the removal of Quorvane", kRed},
+             Expected{15, 12, "from your system.", kRed}, Expected{17, 36, "<  OK  >", 0x0F},
+             Expected{7, 11, "\xCD\xCD", kRed},  // the frame
+         });
+  for (auto [row, col] : {std::pair{19, 11}, {19, 71}, {8, 70}, {8, 71}})
+    EXPECT_EQ(s.Attr(row, col), testing::kShadowAttr) << row << "," << col;
+  EXPECT_EQ(s.Attr(7, 70), testing::kTextAttr);  // no shadow above the box's right edge
+  EXPECT_EQ(pc.screens.at("still").Row(8), s.Row(8));
+  // Found screen and erase warning only: the box's keys make no sound.
+  EXPECT_EQ(pc.Tones(), 2);
+  EXPECT_EQ(testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"), kBatch);
+}
+
+TEST(NoBackup, TheBoxLeavesTheWindowAsItWas) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c / "QVMAIN");
+  testing::WriteHostFile(pc.c / "BMDRVR.SYS", "driver");
+  pc.Run(std::string(kToErasing) + "!dump box Enter !dump bootmoat Esc");
+  // The next screen draws only its own lines: around them the window is back in its colour.
+  const testing::Snapshot& s = pc.screens.at("bootmoat");
+  for (int row = 7; row <= 19; ++row)
+    for (int col = 10; col <= 71; ++col)
+      EXPECT_EQ(s.Attr(row, col), testing::kTextAttr) << row << "," << col;
+  EXPECT_EQ(s.Text(20, 5, 70), std::string(70, ' '));
+}
+
+}  // namespace
+}  // namespace removal

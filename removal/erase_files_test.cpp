@@ -1,0 +1,134 @@
+#include "removal/erase_files.h"
+
+#include <gtest/gtest.h>
+
+#include "removal/removal_test_pc.h"
+
+namespace removal {
+namespace {
+
+using testing::Line;
+using testing::RemovalPc;
+
+// From the drive screen to the erase warning, the product in C:\QVMAIN.
+constexpr std::string_view kToWarning = "Enter Enter ";
+// After the erasing: no backup, so the WARNING box, then no C:\BMDRVR.SYS.
+constexpr std::string_view kAfterErasing = "Enter ";
+
+std::vector<std::string> HostFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(EraseWarning, ScreenAndKeys) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c / "QVMAIN");
+  const int code = pc.Run(std::string(kToWarning) + "!dump warning x Up !dump again Esc");
+  EXPECT_EQ(code, 2);
+  const testing::Snapshot& s = pc.screens.at("warning");
+  testing::ExpectScreen(
+      s, {
+             Line(2, testing::Pad("  All files in C:\\QVMAIN are about to be ERASED!")),
+             Line(3, testing::Pad("")),
+             Line(4, "  To continue with removal of files from this drive and directory:"),
+             Line(5, testing::Pad("     - press the ENTER key")),
+             Line(7, testing::Pad("  To cancel this removal process and return to DOS:")),
+             Line(8, testing::Pad("     - press the ESCAPE key")),
+             Line(12, testing::Pad("")),
+         });
+  // The found screen's beep, the warning's, one for each other key and one for Esc.
+  EXPECT_EQ(pc.Tones(), 5);
+  EXPECT_EQ(testing::TrimRight(pc.Row(24)), "ESC EXIT");
+  EXPECT_EQ(HostFiles(pc.c / "QVMAIN").size(), 10u);  // nothing erased
+}
+
+TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
+  RemovalPc pc;
+  const auto dir = pc.c / "QVMAIN";
+  for (const char* name : {"QVMAIN.EXE", "QVSAVE.SCR", "QVLOG", "QVPASS", "LETTER.TXT"})
+    testing::WriteHostFile(dir / name, name);
+  testing::WriteHostFile(dir / "SUB" / "QV.EXE", "user's own");
+  testing::WriteHostFile(pc.c / "QV.EXE", "not in the directory");
+  pc.Build();
+  testing::RowWatcher watcher(*pc.machine, 12, 30, 22);
+  pc.machine->memory().SetVideoObserver(&watcher);
+  EXPECT_EQ(pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing)), 2);
+  pc.machine->memory().SetVideoObserver(&pc.machine->video());
+
+  std::vector<std::string> announced;
+  for (const std::string& text : watcher.Finished())
+    if (text.rfind("Deleting ", 0) == 0) announced.push_back(text);
+  EXPECT_EQ(announced, (std::vector<std::string>{"Deleting QVMAIN.EXE", "Deleting QVSAVE.SCR",
+                                                 "Deleting QVLOG.", "Deleting QVPASS."}));
+  EXPECT_EQ(HostFiles(dir), (std::vector<std::string>{"LETTER.TXT", "SUB"}));
+  EXPECT_EQ(testing::ReadHostFile(dir / "SUB" / "QV.EXE"), "user's own");
+  EXPECT_TRUE(std::filesystem::exists(pc.c / "QV.EXE"));
+}
+
+TEST(Erasing, FromTheRootOnlyTheProductFilesGo) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c);
+  testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+  testing::WriteHostFile(pc.c / "DOS" / "QV.EXE", "the user's");
+  pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
+  EXPECT_EQ(HostFiles(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
+  EXPECT_TRUE(std::filesystem::exists(pc.c / "DOS" / "QV.EXE"));
+}
+
+TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c / "QVMAIN");
+  pc.Build();
+  pc.SetAttributes("C:\\QVMAIN\\QVMAIN.EXE", 0x02);
+  pc.SetAttributes("C:\\QVMAIN\\QV.EXE", 0x01);
+  pc.SetAttributes("C:\\QVMAIN\\QVPASS", 0x07);
+  pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
+  EXPECT_TRUE(std::filesystem::is_empty(pc.c / "QVMAIN"));
+  EXPECT_EQ(pc.BottomLines(4).front(),
+            "The Quorvane program files have been removed from the system.");
+}
+
+// A file the system will not let go of is reported by name, and what the removal says at its
+// end does not claim that every file went.
+TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c / "QVMAIN");
+  testing::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
+  pc.Build();
+  ASSERT_EQ(pc.builder.files->dos().drives().AddFault("C:delete:QVLOG:error=5"), "");
+  pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
+  EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
+            (std::vector<std::string>{"Unable to erase QVLOG.", "Access denied",
+                                      "Please delete it after the removal."}));
+  EXPECT_EQ(HostFiles(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
+  EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
+            "  Some of the Quorvane program files could not be removed.");
+  EXPECT_EQ(pc.BottomLines(4).front(), "Some of the Quorvane program files could not be removed.");
+}
+
+// The target directory may lie on a drive that the drive screen did not check.
+TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
+  RemovalPc pc;
+  testing::WriteProductFiles(pc.c / "QVMAIN");
+  pc::DriveConfig d;
+  d.folder = pc.builder.Folder("d");
+  d.write_protected = true;
+  testing::WriteHostFile(d.folder / "QV" / "QVMAIN.EXE", "QVMAIN");
+  testing::WriteHostFile(d.folder / "QV" / "QVPASS", "QVPASS");
+  pc.builder.Configure('D', d);
+  pc.Run("Enter " + testing::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
+         std::string(kAfterErasing));
+  EXPECT_EQ(testing::BoxLines(pc.screens.at("first")),
+            (std::vector<std::string>{"Unable to erase QVMAIN.EXE", "Write protect violation",
+                                      "Please delete it after the removal."}));
+  EXPECT_EQ(testing::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
+  EXPECT_EQ(HostFiles(d.folder / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(pc.screens.at("first").Row(row).find("Abort"), std::string::npos) << row;
+}
+
+}  // namespace
+}  // namespace removal

@@ -1,0 +1,275 @@
+#pragma once
+
+// Test support for removal/: a PC on which INSTALL and QVCOPY run the removal dialogue from key
+// scripts. Header-only, for the test binary.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/launcher_switch.h"
+#include "pc/test_pc.h"
+#include "qvcopy/shared/qvcopy_state.h"
+#include "world/key_script.h"
+#include "world/media.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
+
+namespace removal::testing {
+
+using pc::testing::ReadHostFile;
+using pc::testing::WriteHostFile;
+
+// What the screen showed at a !dump of the key script.
+struct Snapshot {
+  std::array<std::string, 25> rows;
+  std::array<std::array<uint8_t, 80>, 25> attrs{};
+  std::string Row(int row) const { return rows[static_cast<size_t>(row - 1)]; }
+  std::string Text(int row, int col, size_t count) const {
+    return Row(row).substr(static_cast<size_t>(col - 1), count);
+  }
+  uint8_t Attr(int row, int col) const {
+    return attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
+  }
+};
+
+inline Snapshot TakeSnapshot(pc::Machine& m) {
+  Snapshot s;
+  for (int r = 1; r <= 25; ++r) {
+    s.rows[static_cast<size_t>(r - 1)] = pc::testing::ScreenRow(m, r);
+    for (int c = 1; c <= 80; ++c)
+      s.attrs[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] =
+          pc::testing::CellAttr(m, r, c);
+  }
+  return s;
+}
+
+// The colours of the test PC's VGA.
+inline constexpr uint8_t kTextAttr = 0x1F;
+inline constexpr uint8_t kBarAttr = 0x70;
+inline constexpr uint8_t kTitleAttr = 0x30;
+inline constexpr uint8_t kShadowAttr = 0x08;
+inline constexpr uint8_t kRedAttr = 0x4F;
+
+// A text expected at (row, col), every cell of it in attr.
+struct Expected {
+  int row;
+  int col;
+  std::string_view text;
+  uint8_t attr;
+};
+
+inline void ExpectScreen(const Snapshot& s, std::initializer_list<Expected> lines) {
+  for (const Expected& e : lines) {
+    EXPECT_EQ(s.Text(e.row, e.col, e.text.size()), e.text) << "row " << e.row;
+    for (size_t i = 0; i < e.text.size(); ++i)
+      EXPECT_EQ(s.Attr(e.row, e.col + static_cast<int>(i)), e.attr)
+          << "row " << e.row << " col " << e.col + static_cast<int>(i);
+  }
+}
+
+// A dialogue line of the main removal window: row WinTop + offset, column TextCol, TextAttr.
+inline Expected Line(int offset, std::string_view text) {
+  return {3 + offset, 5, text, kTextAttr};
+}
+
+// A dialogue line as the 70 cells of the window's inside show it.
+inline std::string Pad(std::string_view text) {
+  std::string s(text);
+  s.resize(70, ' ');
+  return s;
+}
+
+inline std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+inline std::string Trim(std::string s) {
+  s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+  return TrimRight(s);
+}
+
+// The lines of the PROBLEM! box, without their centring blanks.
+inline std::vector<std::string> BoxLines(const Snapshot& s) {
+  std::vector<std::string> lines;
+  for (int row = 11; row <= 13; ++row) {
+    std::string line = Trim(s.Text(row, 17, 48));
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Key script tokens that replace an input field's text: the new text, then Del often enough to
+// take away what the field held after it.
+inline std::string Retype(std::string_view text) {
+  std::string script = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') script.push_back('\\');
+    script.push_back(c);
+  }
+  script += "\"";
+  for (int i = 0; i < 65; ++i) script += " Del";
+  return script + " ";
+}
+
+// Records the texts that pass through one stretch of a screen row, as each later write into
+// video memory finds them; the machine's own observer still sees every access.
+class RowWatcher : public pc::VideoAccessObserver {
+ public:
+  RowWatcher(pc::Machine& m, int row, int col, size_t count)
+      : m_(m), row_(row), col_(col), count_(count) {}
+  void OnVideoAccess(uint32_t linear, bool write) override {
+    m_.video().OnVideoAccess(linear, write);
+    if (!write) return;
+    std::string text =
+        pc::testing::ScreenRow(m_, row_).substr(static_cast<size_t>(col_ - 1), count_);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (seen.empty() || seen.back() != text) seen.push_back(text);
+  }
+  std::vector<std::string> seen;
+
+  // The texts as they stood when they were written in full: those that the next one does not
+  // merely continue.
+  std::vector<std::string> Finished() const {
+    std::vector<std::string> done;
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (!seen[i].empty() && (i + 1 == seen.size() || seen[i + 1].rfind(seen[i], 0) != 0))
+        done.push_back(seen[i]);
+    return done;
+  }
+
+ private:
+  pc::Machine& m_;
+  int row_, col_;
+  size_t count_;
+};
+
+// A FileList name as the host folder stores it: a name without extension has no dot.
+inline std::string HostName(std::string_view list_name) {
+  std::string s(list_name);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The nine product files and QVPASS, each holding its own name.
+inline void WriteProductFiles(const std::filesystem::path& dir) {
+  for (std::string_view name : qvcopy::kFileList)
+    WriteHostFile(dir / HostName(name), HostName(name));
+  WriteHostFile(dir / "QVPASS", "QVPASS");
+}
+
+// The program disk in A:, a hard disk C: and the Bootmoat disk at hand. A run starts INSTALL
+// (or QVCOPY itself) and chooses Remove in the main menu before the script's keys.
+class RemovalPc {
+ public:
+  RemovalPc() {
+    builder.programs = frontend::StandardPrograms();
+    a = builder.Folder("quorvane");
+    bootmoat = builder.Folder("bootmoat");
+    EXPECT_EQ(frontend::WriteQuorvaneDisk(a), "");
+    EXPECT_EQ(frontend::WriteBootmoatDisk(bootmoat), "");
+    pc::DriveConfig floppy;
+    floppy.kind = pc::DriveKind::kFloppy;
+    floppy.folder = a;
+    builder.Configure('A', floppy);
+    c = builder.Drive('C');
+  }
+
+  // Builds the PC; the drive layer is then in builder.files.
+  pc::Machine& Build(char current = 'A') {
+    machine = builder.Build(current);
+    return *machine;
+  }
+
+  // Sets DOS attributes of a file or directory on the built PC.
+  void SetAttributes(std::string_view dos_path, uint16_t attributes) {
+    ASSERT_TRUE(builder.files->dos().SetAttributes(dos_path, attributes).ok()) << dos_path;
+  }
+
+  // Runs the command with the menu's R and then the key script, and returns QVCOPY's return
+  // code (-1 when it did not end). !dump NAME keeps the screen in screens[NAME]. QVCOPY run on
+  // its own keeps the screen it leaves at a hand-off, which the launcher would write on.
+  int Run(std::string_view script, std::string_view command = "A:INSTALL") {
+    return RunKeys("R " + std::string(script), command);
+  }
+  int RunQvcopy(std::string_view script) {
+    return Run(script, "A:QVCOPY " + std::string(common::LauncherSwitch));
+  }
+  // The same without the menu's R, for an installation first.
+  int RunKeys(std::string_view script, std::string_view command = "A:INSTALL") {
+    if (!machine) Build();
+    frontend::KeyScriptResult parsed = frontend::ParseKeyScript(script);
+    EXPECT_EQ(parsed.error, "");
+    frontend::ScriptKeySource::Actions actions;
+    actions.dump = [this](const std::string& name) { screens[name] = TakeSnapshot(*machine); };
+    pc::DosFileCalls* files = builder.files;
+    actions.insert = [files](char drive, const std::string& path) {
+      return files->InsertMedium(drive, path, false);
+    };
+    actions.eject = [files](char drive) { return files->EjectMedium(drive); };
+    source = std::make_shared<frontend::ScriptKeySource>(parsed.steps, actions);
+    machine->keyboard().SetSource(source);
+    machine->kernel().RunCommand(command);
+    EXPECT_EQ(source->error(), "");
+    if (!keys_may_remain) {
+      EXPECT_EQ(source->remaining(), 0u) << "keys left over";
+    }
+    return QvcopyCode();
+  }
+
+  int QvcopyCode() const {
+    int code = -1;
+    const std::string end = "QVCOPY.EXE code ";  // after "end " and the name as it was given
+    for (const std::string& line : machine->log().lines())
+      if (size_t at = line.find(end); line.rfind("end ", 0) == 0 && at != std::string::npos)
+        code = std::stoi(line.substr(at + end.size()));
+    return code;
+  }
+  // The command tails with which BMOAT.EXE was started.
+  std::vector<std::string> BmoatTails() const {
+    std::vector<std::string> tails;
+    const std::string load = "load BMOAT.EXE tail \"";
+    for (const std::string& line : machine->log().lines())
+      if (line.rfind(load, 0) == 0)
+        tails.push_back(line.substr(load.size(), line.find('"', load.size()) - load.size()));
+    return tails;
+  }
+
+  // The key script line that puts the Bootmoat disk into drive A:.
+  std::string InsertBootmoat() const { return "\n!insert A: \"" + bootmoat.string() + "\"\n"; }
+
+  std::string Row(int row) { return pc::testing::ScreenRow(*machine, row); }
+  // The printed lines at the bottom of the final screen, trailing empty rows left out.
+  std::vector<std::string> BottomLines(size_t count) {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 25; ++r) rows.push_back(TrimRight(Row(r)));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    count = std::min(count, rows.size());
+    return {rows.end() - static_cast<std::ptrdiff_t>(count), rows.end()};
+  }
+  int Tones() const {
+    const auto& lines = machine->log().lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("tone 880", 0) == 0;
+    }));
+  }
+  char CurrentDrive() { return static_cast<char>('A' + builder.files->dos().current_drive()); }
+
+  pc::testing::PcBuilder builder;
+  std::unique_ptr<pc::Machine> machine;
+  std::shared_ptr<frontend::ScriptKeySource> source;
+  std::map<std::string, Snapshot> screens;
+  bool keys_may_remain = false;
+  std::filesystem::path a, c, bootmoat;
+};
+
+}  // namespace removal::testing
