@@ -24,12 +24,12 @@ constexpr std::string_view kRemove = "R Enter Enter Enter Enter Enter !insert A:
 int RunScript(pc::testing::PcBuilder& b, const std::filesystem::path& media,
               std::string_view script) {
   auto m = b.Build('A');
-  frontend::ScriptKeySource::Actions actions;
+  world::ScriptKeySource::Actions actions;
   actions.insert = [&](char drive, const std::string& name) {
     return b.files->InsertMedium(drive, media / name, false);
   };
-  frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
-  m->keyboard().SetSource(std::make_shared<frontend::ScriptKeySource>(keys.steps, actions));
+  world::KeyScriptResult keys = world::ParseKeyScript(script);
+  m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   m->kernel().RunCommand("A:INSTALL");
   for (const std::string& line : m->log().lines())
     if (line.rfind("end QVCOPY.EXE code ", 0) == 0) return std::stoi(line.substr(20));
@@ -38,10 +38,10 @@ int RunScript(pc::testing::PcBuilder& b, const std::filesystem::path& media,
 
 void BM_InstallAndRemove(benchmark::State& state) {
   pc::testing::TempDir dir;
-  frontend::WriteMedia(dir.path());
+  world::WriteMedia(dir.path());
   for (auto _ : state) {
     pc::testing::PcBuilder b;
-    b.programs = frontend::StandardPrograms();
+    b.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;
     a.folder = dir.path() / "quorvane";

@@ -130,7 +130,7 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier) {
   DemoSetUp result;
   std::error_code ec;
   if (!std::filesystem::exists(dir / "media" / "quorvane" / "INSTALL.EXE")) {
-    result.error = WriteMedia(dir / "media");
+    result.error = world::WriteMedia(dir / "media");
     if (!result.error.empty()) return result;
   }
   for (const DemoDrive& drive : kDemoDrives) {

@@ -39,7 +39,7 @@ TEST(GarbageInput, ParsersAnswerEveryInput) {
   std::mt19937 rng(20261220);
   for (int i = 0; i < 3000; ++i) {
     const std::string g = Garbage(rng, i < 2500 ? 64 : 4096);
-    KeyScriptResult keys = ParseKeyScript(g);
+    world::KeyScriptResult keys = world::ParseKeyScript(g);
     EXPECT_TRUE(keys.error.empty() || keys.steps.empty());
     std::vector<std::string> args = {"--drive", g, g};
     ParseOutcome run = ParseRunOptions(args);

@@ -8,7 +8,7 @@ int MkdistCommand(std::span<const std::string> args, std::ostream& out, std::ost
     err << "usage: qvpc mkdist DIR\n";
     return 2;
   }
-  std::string error = WriteMedia(args[0]);
+  std::string error = world::WriteMedia(args[0]);
   if (!error.empty()) {
     err << "qvpc mkdist: " << error << "\n";
     return 1;

@@ -126,14 +126,14 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
       return 2;
     }
   }
-  KeyScriptResult keys;
+  world::KeyScriptResult keys;
   if (!on_terminal) {
     std::string script;
     if (std::string error = ReadWhole(o.keys_path, script); !error.empty()) {
       output.Message() << error << "\n";
       return 2;
     }
-    keys = ParseKeyScript(script);
+    keys = world::ParseKeyScript(script);
     std::filesystem::path script_dir = o.keys_path == "-"
                                            ? std::filesystem::path(".")
                                            : std::filesystem::path(o.keys_path).parent_path();
@@ -159,7 +159,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   config.dos_minor = static_cast<uint8_t>(o.dos_minor);
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
   config.real_time_clock = on_terminal;
-  pc::Machine machine(config, StandardPrograms());
+  pc::Machine machine(config, world::StandardPrograms());
   std::string setup_error;
   pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
   if (!drive_layer) {
@@ -168,7 +168,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   }
 
   bool dump_failed = false;
-  ScriptKeySource::Actions actions;
+  world::ScriptKeySource::Actions actions;
   actions.dump = [&](const std::string& name) {
     auto cells = ActivePage(machine);
     dump_failed |= !output.WriteWhole(name + ".screen", ScreenText(cells));
@@ -179,7 +179,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     return drive_layer->InsertMedium(drive, host_path, false);
   };
   actions.eject = [drive_layer](char drive) { return drive_layer->EjectMedium(drive); };
-  std::shared_ptr<ScriptKeySource> source;
+  std::shared_ptr<world::ScriptKeySource> source;
   std::unique_ptr<TerminalRun> terminal;
   if (on_terminal) {
     std::string error;
@@ -194,7 +194,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
       return 2;
     }
   } else {
-    source = std::make_shared<ScriptKeySource>(std::move(keys.steps), actions);
+    source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     machine.keyboard().SetSource(source);
   }
   if (outcome) outcome->started = true;

@@ -27,7 +27,7 @@ class RunTest : public ::testing::Test {
   void SetUp() override {
     drive_ = dir_.path() / "a";
     std::filesystem::create_directories(drive_);
-    auto file = pc::BuildProgramFile(HelloProgram());
+    auto file = pc::BuildProgramFile(world::HelloProgram());
     Spit(drive_ / "HELLO.EXE", std::string(file.begin(), file.end()));
   }
 

@@ -58,11 +58,13 @@ std::filesystem::path OwnMediaFolder() {
   return {};
 }
 
-std::string PrepareMediaSteps(std::vector<ScriptStep>& steps,
+std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
                               const std::filesystem::path& script_dir, const RunOptions& o) {
-  for (ScriptStep& step : steps) {
-    if (step.kind != ScriptStep::Kind::kInsert && step.kind != ScriptStep::Kind::kEject) continue;
-    const char* directive = step.kind == ScriptStep::Kind::kInsert ? "!insert" : "!eject";
+  for (world::ScriptStep& step : steps) {
+    if (step.kind != world::ScriptStep::Kind::kInsert &&
+        step.kind != world::ScriptStep::Kind::kEject)
+      continue;
+    const char* directive = step.kind == world::ScriptStep::Kind::kInsert ? "!insert" : "!eject";
     std::string where = "line " + std::to_string(step.line) + ": " + directive + " " +
                         std::string(1, step.drive) + ": ";
     const DriveSpec* drive = nullptr;
@@ -78,7 +80,7 @@ std::string PrepareMediaSteps(std::vector<ScriptStep>& steps,
              ": is a hard disk, which keeps its medium (add ,floppy to its --drive to change "
              "disks)";
     }
-    if (step.kind == ScriptStep::Kind::kEject) continue;
+    if (step.kind == world::ScriptStep::Kind::kEject) continue;
     std::string_view arg = step.arg;
     std::filesystem::path path;
     if (arg == kMediaVariable || arg.substr(0, kMediaVariable.size() + 1) == "$QVPC_MEDIA/") {

@@ -28,7 +28,7 @@ std::filesystem::path OwnMediaFolder();
 // OwnMediaFolder(), and a relative path is taken from `script_dir` (the key script's folder).
 // Then checks every media step against the run's drives and the disk it names. Returns the first
 // error, with the script's line, or empty.
-std::string PrepareMediaSteps(std::vector<ScriptStep>& steps,
+std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
                               const std::filesystem::path& script_dir, const RunOptions& options);
 
 // The drive layer for the run: every --drive, every --fault, and the current drive and directory.

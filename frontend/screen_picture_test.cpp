@@ -167,7 +167,7 @@ TEST(ScreenPictureTest, RunWritesTheFinalScreenAndEveryDumpAsPictures) {
   if (!LoadConsoleFont().font) GTEST_SKIP() << "no console font";
   pc::testing::TempDir dir;
   std::filesystem::create_directories(dir.path() / "a");
-  auto file = pc::BuildProgramFile(HelloProgram());
+  auto file = pc::BuildProgramFile(world::HelloProgram());
   std::ofstream(dir.path() / "a" / "HELLO.EXE", std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   std::string first = (dir.path() / "first").string();

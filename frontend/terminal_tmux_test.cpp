@@ -135,7 +135,7 @@ class TerminalTmuxTest : public ::testing::Test {
     qvpc_ = qvpc;
     drive_ = dir_.path() / "a";
     std::filesystem::create_directories(drive_);
-    auto file = pc::BuildProgramFile(HelloProgram());
+    auto file = pc::BuildProgramFile(world::HelloProgram());
     std::ofstream(drive_ / "HELLO.EXE", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));

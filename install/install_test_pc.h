@@ -176,10 +176,10 @@ class InstallPc {
  public:
   explicit InstallPc(pc::Adapter adapter = pc::Adapter::kVga) {
     media_ = builder.Folder("media");
-    const std::string err = frontend::WriteMedia(media_);
+    const std::string err = world::WriteMedia(media_);
     if (!err.empty()) ADD_FAILURE() << err;
     builder.config.adapter = adapter;
-    builder.programs = frontend::StandardPrograms();
+    builder.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;
     a.folder = Medium("quorvane");
@@ -236,19 +236,19 @@ class InstallPc {
   // Runs a command line with a key script; "!dump NAME" keeps the screen as snapshot NAME and
   // "!insert A: NAME" inserts a medium by its name. The PC is built by the first run and kept.
   void Run(std::string_view script, std::string_view command = "A:INSTALL", char current = 'A') {
-    frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
+    world::KeyScriptResult keys = world::ParseKeyScript(script);
     ASSERT_EQ(keys.error, "");
     if (!machine_) {
       machine_ = builder.Build(current);
       for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
     }
-    frontend::ScriptKeySource::Actions actions;
+    world::ScriptKeySource::Actions actions;
     actions.dump = [this](const std::string& name) { snapshots[name] = Take(); };
     actions.insert = [this](char drive, const std::string& name) {
       return builder.files->InsertMedium(drive, Medium(name), false);
     };
     actions.eject = [this](char drive) { return builder.files->EjectMedium(drive); };
-    auto source = std::make_shared<frontend::ScriptKeySource>(std::move(keys.steps), actions);
+    auto source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     machine_->keyboard().SetSource(source);
     keys_ran_out = false;
     try {

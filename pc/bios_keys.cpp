@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-namespace frontend {
+namespace pc {
 namespace {
 
 // Scan codes of the letter keys A-Z (the US layout's key positions).
@@ -102,4 +102,4 @@ std::optional<uint16_t> KeyForName(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace frontend
+}  // namespace pc

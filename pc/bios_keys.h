@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace frontend {
+namespace pc {
 
 // The key that types byte `c`: printable ASCII 20h-7Eh (lower and upper case alike, Shift being
 // implied by the character), and the control characters that a key or Ctrl combination types:
@@ -24,4 +24,4 @@ std::optional<uint16_t> KeyForChar(uint8_t c);
 // PgDn Ins Del F1-F12 Alt+A-Alt+Z Ctrl+A-Ctrl+Z Shift+Tab.
 std::optional<uint16_t> KeyForName(std::string_view name);
 
-}  // namespace frontend
+}  // namespace pc

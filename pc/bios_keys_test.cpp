@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace frontend {
+namespace pc {
 namespace {
 
 std::string Hex(std::optional<uint16_t> key) {
@@ -196,4 +196,4 @@ TEST(KeyForName, KnowsTheDocumentedNamesInAnyCase) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace pc

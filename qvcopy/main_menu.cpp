@@ -10,7 +10,7 @@
 #include "ui/screen.h"
 #include "ui/windomgr.h"
 
-namespace install {
+namespace qvcopy {
 
 namespace {
 
@@ -33,17 +33,17 @@ constexpr MenuItem kItems[] = {
     {kQuitOffset, "  Quit                            ", "Q"},
 };
 
-void DrawMenu(qvcopy::QvCopy& q) {
+void DrawMenu(QvCopy& q) {
   const ui::ColourSet& c = q.ui.colours;
   for (const MenuItem& item : kItems) {
-    qvcopy::WriteAt(q, q.win_top + item.offset, q.text_col, item.text, c.text_attr);
-    qvcopy::WriteAt(q, q.win_top + item.offset, q.text_col + 2, item.key, c.hot_key_attr);
+    WriteAt(q, q.win_top + item.offset, q.text_col, item.text, c.text_attr);
+    WriteAt(q, q.win_top + item.offset, q.text_col + 2, item.key, c.hot_key_attr);
   }
   ui::PaintRect(q.ui, q.menu_row, q.text_col, q.menu_row, q.text_col + kItemWidth - 1, c.bar_attr,
                 ui::kActivePage);
 }
 
-MenuChoice ChoiceAtBar(const qvcopy::QvCopy& q) {
+MenuChoice ChoiceAtBar(const QvCopy& q) {
   if (q.menu_row == q.win_top + kInstallOffset) return MenuChoice::kInstall;
   if (q.menu_row == q.win_top + kRemoveOffset) return MenuChoice::kRemove;
   return MenuChoice::kQuit;
@@ -51,7 +51,7 @@ MenuChoice ChoiceAtBar(const qvcopy::QvCopy& q) {
 
 }  // namespace
 
-MenuChoice MainMenu(qvcopy::QvCopy& q) {
+MenuChoice MainMenu(QvCopy& q) {
   q.menu_row = q.win_top + kInstallOffset;
   for (;;) {
     DrawMenu(q);
@@ -89,9 +89,9 @@ MenuChoice MainMenu(qvcopy::QvCopy& q) {
   }
 }
 
-void LeaveMenu(qvcopy::QvCopy& q) {
+void LeaveMenu(QvCopy& q) {
   ui::ManageWindow(q.ui, 0, ui::kCloseWindow, 0, 0, 0, 0, 0);
   ui::PaintShadow(q.ui, kMenuTop, kMenuLeft, kMenuBottom, kMenuRight, kPlainAttr);
 }
 
-}  // namespace install
+}  // namespace qvcopy

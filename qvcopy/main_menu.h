@@ -2,7 +2,7 @@
 
 #include "qvcopy/shared/qvcopy_state.h"
 
-namespace install {
+namespace qvcopy {
 
 // The menu window and the column of its items.
 inline constexpr int kMenuTop = 7;
@@ -15,9 +15,9 @@ enum class MenuChoice { kInstall, kRemove, kQuit };
 
 // The Install / Remove / Quit menu in its open window, the bar at MenuRow. Returns once the user
 // has chosen; the window is still open.
-MenuChoice MainMenu(qvcopy::QvCopy& q);
+MenuChoice MainMenu(QvCopy& q);
 
 // Closes the menu window and paints its shadow back to the bare background's attribute.
-void LeaveMenu(qvcopy::QvCopy& q);
+void LeaveMenu(QvCopy& q);
 
-}  // namespace install
+}  // namespace qvcopy

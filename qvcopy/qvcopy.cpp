@@ -6,10 +6,10 @@
 #include "ui/console.h"
 #include "ui/console_dos.h"
 
-namespace install {
+namespace qvcopy {
 
 void RunQvCopy(pc::ProgramContext& ctx) {
-  qvcopy::QvCopy q(ctx);
+  QvCopy q(ctx);
   // Every exit comes through here: the cursor, hidden by the dialogues, is shown again so that
   // DOS's prompt has one.
   q.ui.set_exit_code = [&q](uint8_t code) {
@@ -33,4 +33,4 @@ pc::ProgramInfo QvCopyProgram() {
   return {"QVCOPY", RunQvCopy, layout};
 }
 
-}  // namespace install
+}  // namespace qvcopy

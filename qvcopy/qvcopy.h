@@ -2,11 +2,11 @@
 
 #include "pc/programs.h"
 
-namespace install {
+namespace qvcopy {
 
 // QVCOPY: the full-screen installation and removal program that INSTALL starts with
 // LauncherSwitch. Its program file is QVCOPY.EXE.
 void RunQvCopy(pc::ProgramContext& ctx);
 pc::ProgramInfo QvCopyProgram();
 
-}  // namespace install
+}  // namespace qvcopy

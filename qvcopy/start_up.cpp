@@ -16,7 +16,7 @@
 #include "ui/screen.h"
 #include "ui/windomgr.h"
 
-namespace install {
+namespace qvcopy {
 
 namespace {
 
@@ -33,24 +33,24 @@ bool IsSeparator(char c) {
   return c == ' ' || c == '\t';
 }
 
-void SetUpDialogueData(qvcopy::QvCopy& q) {
-  std::copy(qvcopy::kFileList.begin(), qvcopy::kFileList.end(), q.file_list.begin());
+void SetUpDialogueData(QvCopy& q) {
+  std::copy(kFileList.begin(), kFileList.end(), q.file_list.begin());
   q.source_drive = std::string(1, static_cast<char>(dos::CurrentDrive(q.dos)));
   q.data_restored = false;
   q.overwrite_data = false;
 }
 
-bool StartedByLauncher(qvcopy::QvCopy& q) {
+bool StartedByLauncher(QvCopy& q) {
   std::vector<std::string> words;
   SplitCommandTail(ui::CommandTail(q.ui), words, kCommandWords);
   return !words.empty() && words.front() == common::LauncherSwitch;
 }
 
 // A whole screen row in attr: text from col, blanks elsewhere.
-void WriteBarRow(qvcopy::QvCopy& q, int row, int col, std::string_view text, int attr) {
+void WriteBarRow(QvCopy& q, int row, int col, std::string_view text, int attr) {
   std::string line(kScreenCols, ' ');
   line.replace(static_cast<size_t>(col - 1), text.size(), text);
-  qvcopy::WriteAt(q, row, 1, line, attr);
+  WriteAt(q, row, 1, line, attr);
 }
 
 }  // namespace
@@ -74,15 +74,15 @@ int SplitCommandTail(std::string_view tail, std::vector<std::string>& words, int
   return count;
 }
 
-void DrawMainScreen(qvcopy::QvCopy& q) {
+void DrawMainScreen(QvCopy& q) {
   ui::HideCursor(q.ui);
   ui::SetConsoleColour(q.ui, 7, 0);
   ui::ClearScreen(q.ui);
-  qvcopy::WriteAt(q, 1, 1, std::string(kScreenCells, kShadeBlock), kPlainAttr);
+  WriteAt(q, 1, 1, std::string(kScreenCells, kShadeBlock), kPlainAttr);
   ui::ChooseColourSet(q.ui);
   const ui::ColourSet& c = q.ui.colours;
 
-  qvcopy::SetWindow(q, kMenuTop, kMenuLeft, kMenuBottom, kMenuRight, kMenuTextCol);
+  SetWindow(q, kMenuTop, kMenuLeft, kMenuBottom, kMenuRight, kMenuTextCol);
   ui::PaintShadow(q.ui, q.win_top, q.win_left, q.win_bottom, q.win_right, c.shadow_attr);
   ui::ManageWindow(q.ui, 0, ui::kOpenWindow, q.win_top, q.win_left, q.win_bottom, q.win_right,
                    c.text_attr);
@@ -93,10 +93,10 @@ void DrawMainScreen(qvcopy::QvCopy& q) {
   help += static_cast<char>(25);
   help += "-move selection bar  Enter-execute command";
   WriteBarRow(q, kHelpRow, 1, help, c.title_attr);
-  qvcopy::WriteAt(q, q.win_top, q.text_col + 9, " Install Options ", c.bar_attr);
+  WriteAt(q, q.win_top, q.text_col + 9, " Install Options ", c.bar_attr);
 }
 
-void StartUp(qvcopy::QvCopy& q) {
+void StartUp(QvCopy& q) {
   SetUpDialogueData(q);
   if (!StartedByLauncher(q)) {
     ui::SetConsoleColour(q.ui, 7, 0);
@@ -110,7 +110,7 @@ void StartUp(qvcopy::QvCopy& q) {
   switch (MainMenu(q)) {
     case MenuChoice::kInstall:
       LeaveMenu(q);
-      InstallDialog(q);
+      install::InstallDialog(q);
       break;
     case MenuChoice::kRemove:
       LeaveMenu(q);
@@ -122,4 +122,4 @@ void StartUp(qvcopy::QvCopy& q) {
   }
 }
 
-}  // namespace install
+}  // namespace qvcopy

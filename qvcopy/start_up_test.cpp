@@ -9,13 +9,13 @@
 #include "qvcopy/main_menu.h"
 #include "ui/keyboard.h"
 
-namespace install {
+namespace qvcopy {
 namespace {
 
-using testing::AttrIn;
-using testing::InstallPc;
-using testing::Snapshot;
-using testing::TextAt;
+using install::testing::AttrIn;
+using install::testing::InstallPc;
+using install::testing::Snapshot;
+using install::testing::TextAt;
 
 struct Colours {
   int text, shadow, hot_key, bar, title;
@@ -236,4 +236,4 @@ TEST(MainMenu, LeavingClosesTheWindowAndPaintsTheShadowBack) {
 }
 
 }  // namespace
-}  // namespace install
+}  // namespace qvcopy

@@ -172,11 +172,11 @@ inline void WriteProductFiles(const std::filesystem::path& dir) {
 class RemovalPc {
  public:
   RemovalPc() {
-    builder.programs = frontend::StandardPrograms();
+    builder.programs = world::StandardPrograms();
     a = builder.Folder("quorvane");
     bootmoat = builder.Folder("bootmoat");
-    EXPECT_EQ(frontend::WriteQuorvaneDisk(a), "");
-    EXPECT_EQ(frontend::WriteBootmoatDisk(bootmoat), "");
+    EXPECT_EQ(world::WriteQuorvaneDisk(a), "");
+    EXPECT_EQ(world::WriteBootmoatDisk(bootmoat), "");
     pc::DriveConfig floppy;
     floppy.kind = pc::DriveKind::kFloppy;
     floppy.folder = a;
@@ -207,16 +207,16 @@ class RemovalPc {
   // The same without the menu's R, for an installation first.
   int RunKeys(std::string_view script, std::string_view command = "A:INSTALL") {
     if (!machine) Build();
-    frontend::KeyScriptResult parsed = frontend::ParseKeyScript(script);
+    world::KeyScriptResult parsed = world::ParseKeyScript(script);
     EXPECT_EQ(parsed.error, "");
-    frontend::ScriptKeySource::Actions actions;
+    world::ScriptKeySource::Actions actions;
     actions.dump = [this](const std::string& name) { screens[name] = TakeSnapshot(*machine); };
     pc::DosFileCalls* files = builder.files;
     actions.insert = [files](char drive, const std::string& path) {
       return files->InsertMedium(drive, path, false);
     };
     actions.eject = [files](char drive) { return files->EjectMedium(drive); };
-    source = std::make_shared<frontend::ScriptKeySource>(parsed.steps, actions);
+    source = std::make_shared<world::ScriptKeySource>(parsed.steps, actions);
     machine->keyboard().SetSource(source);
     machine->kernel().RunCommand(command);
     EXPECT_EQ(source->error(), "");
@@ -266,7 +266,7 @@ class RemovalPc {
 
   pc::testing::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
-  std::shared_ptr<frontend::ScriptKeySource> source;
+  std::shared_ptr<world::ScriptKeySource> source;
   std::map<std::string, Snapshot> screens;
   bool keys_may_remain = false;
   std::filesystem::path a, c, bootmoat;

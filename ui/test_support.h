@@ -19,10 +19,10 @@
 namespace ui::testing {
 
 inline uint16_t KeyNamed(std::string_view name) {
-  return frontend::KeyForName(name).value();
+  return pc::KeyForName(name).value();
 }
 inline uint16_t KeyChar(char c) {
-  return frontend::KeyForChar(static_cast<uint8_t>(c)).value();
+  return pc::KeyForChar(static_cast<uint8_t>(c)).value();
 }
 
 struct TestPc {

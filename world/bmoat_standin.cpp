@@ -5,7 +5,7 @@
 #include "pc/machine.h"
 #include "pc/psp.h"
 
-namespace frontend {
+namespace world {
 
 namespace {
 
@@ -133,4 +133,4 @@ pc::ProgramInfo BmoatStandIn() {
   return {"BMOAT", RunBmoat, {}};
 }
 
-}  // namespace frontend
+}  // namespace world

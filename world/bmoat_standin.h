@@ -5,7 +5,7 @@
 
 #include "pc/programs.h"
 
-namespace frontend {
+namespace world {
 
 // A stand-in for BMOAT.EXE, the maker's separate hard-disk protection program, so that the
 // installer's hand-off can be run and seen: "/BMI=d" writes C:\BMDRVR.SYS (the file that shows
@@ -23,4 +23,4 @@ std::optional<BmoatRequest> ParseBmoatTail(std::string_view tail);
 // BMOAT.EXE for the program registry.
 pc::ProgramInfo BmoatStandIn();
 
-}  // namespace frontend
+}  // namespace world

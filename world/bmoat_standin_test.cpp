@@ -4,7 +4,7 @@
 
 #include "pc/test_pc.h"
 
-namespace frontend {
+namespace world {
 namespace {
 
 TEST(BmoatStandIn, ParsesTheTwoSwitchesWithTheirDriveLetter) {
@@ -60,4 +60,4 @@ TEST(BmoatStandIn, InstallWritesTheDriverFileAndRemoveDeletesIt) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace world

@@ -6,7 +6,7 @@
 
 #include "pc/bios_keys.h"
 
-namespace frontend {
+namespace world {
 namespace {
 
 struct Token {
@@ -189,7 +189,7 @@ class Parser {
   }
 
   bool TypeCharacter(ScriptStep::Kind kind, const Token& token, unsigned char c) {
-    std::optional<uint16_t> key = KeyForChar(c);
+    std::optional<uint16_t> key = pc::KeyForChar(c);
     if (!key) {
       return Fail(token.line,
                   "no key types the character " + ByteHex(c) + " in " + Shown(token.raw));
@@ -206,7 +206,7 @@ class Parser {
       }
       return true;
     }
-    if (std::optional<uint16_t> key = KeyForName(token.text)) {
+    if (std::optional<uint16_t> key = pc::KeyForName(token.text)) {
       AddKey(kind, *key, token.line);
       return true;
     }
@@ -308,4 +308,4 @@ KeyScriptResult ParseKeyScript(std::string_view text) {
   return result;
 }
 
-}  // namespace frontend
+}  // namespace world

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace frontend {
+namespace world {
 
 struct ScriptStep {
   enum class Kind { kKey, kAhead, kInsert, kEject, kDump };
@@ -37,4 +37,4 @@ struct KeyScriptResult {
 
 KeyScriptResult ParseKeyScript(std::string_view text);
 
-}  // namespace frontend
+}  // namespace world

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace frontend {
+namespace world {
 namespace {
 
 // Steps as "key 1C0D@1 ahead 011B@2 insert A:path@3 eject B:@4 dump name@5".
@@ -123,4 +123,4 @@ TEST(ParseKeyScript, NamesTheLineAndTheBadToken) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace world

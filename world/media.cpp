@@ -14,7 +14,7 @@
 #include "qvcopy/qvcopy.h"
 #include "world/bmoat_standin.h"
 
-namespace frontend {
+namespace world {
 
 namespace {
 
@@ -156,7 +156,7 @@ pc::ProgramInfo ProductStandIn(const std::string& tag) {
 std::string WriteQuorvaneDisk(const std::filesystem::path& dir) {
   std::string err = MakeDir(dir);
   if (err.empty()) err = WriteProgram(dir / "INSTALL.EXE", launcher::InstallProgram());
-  if (err.empty()) err = WriteProgram(dir / "QVCOPY.EXE", install::QvCopyProgram());
+  if (err.empty()) err = WriteProgram(dir / "QVCOPY.EXE", qvcopy::QvCopyProgram());
   if (err.empty()) err = WriteProductPrograms(dir);
   if (err.empty()) err = Write(dir / "QVKEYS.DBF", EmptyKeysFile());
   if (err.empty())
@@ -201,4 +201,4 @@ std::string WriteMedia(const std::filesystem::path& dir) {
   return err;
 }
 
-}  // namespace frontend
+}  // namespace world

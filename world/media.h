@@ -5,7 +5,7 @@
 
 #include "pc/programs.h"
 
-namespace frontend {
+namespace world {
 
 // The media of the demo and the tests, as host folders:
 //   quorvane/  the Quorvane program disk: INSTALL.EXE, QVCOPY.EXE and the nine installed files,
@@ -24,4 +24,4 @@ std::string WriteEarlierInstallation(const std::filesystem::path& dir);
 // what they are and end. Their tags are QV, QVMAIN and QVNOTES.
 pc::ProgramInfo ProductStandIn(const std::string& tag);
 
-}  // namespace frontend
+}  // namespace world

@@ -12,7 +12,7 @@
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/standard_programs.h"
 
-namespace frontend {
+namespace world {
 namespace {
 
 std::vector<uint8_t> Slurp(const std::filesystem::path& p) {
@@ -105,4 +105,4 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace world

@@ -1,6 +1,6 @@
 #include "world/script_key_source.h"
 
-namespace frontend {
+namespace world {
 
 bool ScriptKeySource::DoMediaStep(const ScriptStep& s) {
   std::string err;
@@ -46,4 +46,4 @@ uint16_t ScriptKeySource::WaitForKey(pc::KeyboardBios&) {
   throw pc::KeysRanOut{};
 }
 
-}  // namespace frontend
+}  // namespace world

@@ -8,7 +8,7 @@
 #include "pc/keyboard.h"
 #include "world/key_script.h"
 
-namespace frontend {
+namespace world {
 
 // Feeds a parsed key script to the BIOS keyboard.
 //
@@ -44,4 +44,4 @@ class ScriptKeySource : public pc::KeySource {
   std::string error_;
 };
 
-}  // namespace frontend
+}  // namespace world

@@ -4,7 +4,7 @@
 
 #include "pc/test_pc.h"
 
-namespace frontend {
+namespace world {
 namespace {
 
 uint16_t Read(pc::Machine& m) {
@@ -67,4 +67,4 @@ TEST(ScriptKeySource, DumpAndMediaChangesHappenBeforeTheNextKey) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace world

@@ -8,7 +8,7 @@
 #include "world/bmoat_standin.h"
 #include "world/media.h"
 
-namespace frontend {
+namespace world {
 
 namespace {
 
@@ -47,9 +47,9 @@ pc::ProgramRegistry StandardPrograms() {
   r.Add(HelloProgram());
   r.Add(launcher::InstallProgram());
   r.Add(BmoatStandIn());
-  r.Add(install::QvCopyProgram());
+  r.Add(qvcopy::QvCopyProgram());
   for (const char* tag : {"QV", "QVMAIN", "QVNOTES"}) r.Add(ProductStandIn(tag));
   return r;
 }
 
-}  // namespace frontend
+}  // namespace world

@@ -2,7 +2,7 @@
 
 #include "pc/programs.h"
 
-namespace frontend {
+namespace world {
 
 // Every program this PC knows, by the tag its program file carries.
 pc::ProgramRegistry StandardPrograms();
@@ -11,4 +11,4 @@ pc::ProgramRegistry StandardPrograms();
 // return code 0. Its program file is HELLO.EXE.
 pc::ProgramInfo HelloProgram();
 
-}  // namespace frontend
+}  // namespace world

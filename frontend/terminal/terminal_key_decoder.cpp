@@ -147,7 +147,7 @@ bool ParseParams(const std::string& params, std::array<int, 2>& values) {
 // of their own, Space stays Space. The rest are extended only.
 std::optional<uint16_t> AltKey(uint8_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-    auto key = KeyForChar(c);
+    auto key = pc::KeyForChar(c);
     return static_cast<uint16_t>(*key & 0xFF00);
   }
   if (c >= '1' && c <= '9') return static_cast<uint16_t>((0x78 + c - '1') << 8);
@@ -239,7 +239,7 @@ void KeyDecoder::Ground(uint8_t byte, std::vector<TerminalKey>& out) {
   } else if (byte == 0x0A) {
     out.push_back(Bios(kEnter));
   } else if (byte < 0x80) {
-    Emit(KeyForChar(byte), out);
+    Emit(pc::KeyForChar(byte), out);
   } else if (byte >= 0xC2 && byte <= 0xDF) {
     state_ = State::kUtf8;
     code_point_ = byte & 0x1F;
@@ -319,11 +319,11 @@ void KeyDecoder::FinishSs3(uint8_t final_byte, std::vector<TerminalKey>& out) {
   } else if (final_byte == 'M') {
     out.push_back(Bios(kEnter));  // keypad Enter
   } else if (final_byte == 'X') {
-    Emit(KeyForChar('='), out);
+    Emit(pc::KeyForChar('='), out);
   } else if (final_byte >= 'j' && final_byte <= 'y') {
     // The keypad in application mode: * + , - . / and the digits.
     constexpr std::string_view kKeypad = "*+,-./0123456789";
-    Emit(KeyForChar(static_cast<uint8_t>(kKeypad[final_byte - 'j'])), out);
+    Emit(pc::KeyForChar(static_cast<uint8_t>(kKeypad[final_byte - 'j'])), out);
   }
 }
 

@@ -25,7 +25,7 @@ namespace {
 int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
         const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
   pc::MachineConfig config;
-  pc::Machine machine(config, frontend::StandardPrograms());
+  pc::Machine machine(config, world::StandardPrograms());
   pc::DriveTable drives;
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
@@ -41,14 +41,14 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
                            frontend::RenderScreenPicture(frontend::CaptureScreen(machine), font));
     if (!err.empty()) std::cerr << err << "\n";
   };
-  frontend::KeyScriptResult keys = frontend::ParseKeyScript(script);
+  world::KeyScriptResult keys = world::ParseKeyScript(script);
   if (!keys.error.empty()) {
     std::cerr << keys.error << "\n";
     return 1;
   }
-  frontend::ScriptKeySource::Actions actions;
+  world::ScriptKeySource::Actions actions;
   actions.dump = shoot;
-  machine.keyboard().SetSource(std::make_shared<frontend::ScriptKeySource>(keys.steps, actions));
+  machine.keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   bool shot = scan_shot.empty();
   machine.SetActivityHook([&] {
     if (shot) return;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(pc_dir);
   std::filesystem::create_directories(pc_dir / "c" / "TOOLS" / "OLD");
   std::filesystem::create_directories(pc_dir / "c" / "DOS");
-  if (std::string err = frontend::WriteMedia(pc_dir / "media"); !err.empty()) {
+  if (std::string err = world::WriteMedia(pc_dir / "media"); !err.empty()) {
     std::cerr << err << "\n";
     return 1;
   }
