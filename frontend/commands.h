@@ -10,6 +10,9 @@
 
 namespace frontend {
 
+// qvpc itself: `args` are the arguments after the program's name.
+int Qvpc(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
 // The subcommands of qvpc. Each takes the arguments after its name and returns the process exit
 // status.
 int RunCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "frontend/command_help.h"
 #include "frontend/commands.h"
 #include "frontend/demo.h"
 
@@ -43,15 +44,21 @@ RunOptions DemoRun(const std::filesystem::path& dir) {
 
 // qvpc demo [--earlier] [DIR]: the installer on a ready-made PC, on the terminal.
 int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  const std::vector<CommandDoc> commands = Commands();
+  const CommandDoc& doc = *FindCommand(commands, "demo");
   bool earlier = false;
   std::filesystem::path dir = "demo-pc";
   bool dir_given = false;
   for (const std::string& a : args) {
+    bool option = a.size() > 1 && a[0] == '-';
+    if (option && FindOption(doc, a) == nullptr) {
+      err << "qvpc demo: unknown option " << a << "\n" << UsageText(doc);
+      return 2;
+    }
     if (a == "--earlier") {
       earlier = true;
-    } else if ((!a.empty() && a[0] == '-') || dir_given) {
-      err << "qvpc demo: unexpected " << (a[0] == '-' ? "option " : "argument ") << a
-          << "\nusage: qvpc demo [--earlier] [DIR]\n";
+    } else if (dir_given) {
+      err << "qvpc demo: one DIR only, not also " << a << "\n" << UsageText(doc);
       return 2;
     } else {
       dir = a;

@@ -12,13 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/command_help.h"
+
 namespace frontend {
 
 enum class DriveType { kFloppy, kHard };
 
 // --drive L:PATH[,floppy|hard][,ro][,size=BYTES][,spc=N][,bps=N][,root=N], or L:empty.
-// PATH cannot contain a comma. The geometry fields are what was given; the drive layer fills in
-// the rest and checks that they fit together.
+// A comma of PATH is written twice (,,). The geometry fields are what was given; the drive layer
+// fills in the rest and checks that they fit together.
 struct DriveSpec {
   char letter = 0;        // upper case
   std::string host_path;  // empty: a floppy drive with no medium (L:empty)
@@ -69,6 +71,9 @@ struct ParseOutcome {
   std::optional<RunOptions> options;
   std::string error;
 };
+
+// The options of `qvpc run` for the help: the machine options, or the run options.
+std::vector<OptionDoc> RunOptionDocs(bool machine);
 
 // `args` are the arguments after "run".
 ParseOutcome ParseRunOptions(std::span<const std::string> args);

@@ -265,7 +265,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
 int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& err) {
   ParseOutcome parsed = ParseRunOptions(args);
   if (!parsed.options) {
-    err << "qvpc run: " << parsed.error << "\n";
+    err << "qvpc run: " << parsed.error << "\n(qvpc run --help lists the options)\n";
     return 2;
   }
   return RunWithOptions(*parsed.options, "qvpc run", err);
