@@ -1,6 +1,7 @@
 #include "dos/file_services.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "dos/error_state.h"
@@ -120,6 +121,21 @@ void ChangeDirectory(Services& s, std::string_view path) {
   RunService(s, [&] {
     if (uint16_t code = ToAsciiz(s, path)) return SetErrorFromDos(s, code);
     pc::Regs r{.ax = 0x3B00, .dx = 0, .ds_host = s.work_buffer.data()};
+    CallDos(s, r);
+    if (r.carry()) SetErrorFromDos(s, r.ax);
+  });
+}
+
+void RenameFile(Services& s, std::string_view from, std::string_view to) {
+  RunService(s, [&] {
+    std::array<uint8_t, kWorkBufferBytes> new_name{};
+    if (uint16_t code = ToAsciiz(s, from)) return SetErrorFromDos(s, code);
+    if (uint16_t code = ToAsciiz(to, new_name.data())) return SetErrorFromDos(s, code);
+    pc::Regs r{.ax = 0x5600,
+               .dx = 0,
+               .di = 0,
+               .ds_host = s.work_buffer.data(),
+               .es_host = new_name.data()};
     CallDos(s, r);
     if (r.carry()) SetErrorFromDos(s, r.ax);
   });

@@ -29,6 +29,9 @@ void ReadDirNames(Services& s, std::string_view pattern, std::span<std::string> 
 
 void MakeDirectory(Services& s, std::string_view path);
 void ChangeDirectory(Services& s, std::string_view path);
+// Gives a file a new name (56h), in the same directory or another one of its drive. DOS refuses
+// a new name that is already in use (75): a file is never replaced by a rename.
+void RenameFile(Services& s, std::string_view from, std::string_view to);
 
 // What CopyFile's status tells about a failure.
 inline constexpr int16_t kCopyBufferStage = 0;       // the buffer is too small

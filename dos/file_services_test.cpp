@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -149,6 +151,40 @@ TEST(Directories, MakeAndChangeDirectoryReportWhatStoodInTheWay) {
   ChangeDirectory(pc.s(), "");
   EXPECT_EQ(DosErrorCode(pc.s()), 64);
   EXPECT_EQ(pc.calls().CurrentDirectory('C'), "\\NEW\\SUB");
+}
+
+TEST(RenameFile, RenamesWithinTheDriveAndNeverReplacesAFile) {
+  struct Case {
+    std::string from, to;
+    uint16_t error;
+    std::vector<std::string> c_after;  // the files of C:'s root afterwards
+  } cases[] = {
+      {"C:\\A.TMP", "C:\\A.NEW", 0, {"A.NEW", "B.OLD"}},
+      {"C:\\A.TMP", "C:\\B.OLD", 75, {"A.TMP", "B.OLD"}},
+      {"C:\\NONE", "C:\\A.NEW", 53, {"A.TMP", "B.OLD"}},
+      {"C:\\A.TMP", "D:\\A.NEW", 74, {"A.TMP", "B.OLD"}},
+      {"C:\\A.TMP", "", 64, {"A.TMP", "B.OLD"}},
+      {"", "C:\\A.NEW", 64, {"A.TMP", "B.OLD"}},
+      {"C:\\A.TMP", "C:\\A.NEW", 71, {"A.TMP", "B.OLD"}},  // the drive is not ready
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    DrivePc pc;
+    pc.Hard('C');
+    pc.Hard('D');
+    pc.Write('C', "A.TMP", "new");
+    pc.Write('C', "B.OLD", "old");
+    pc.Build();
+    if (c.error == 71) pc.Fault("C:rename:A.TMP:device=2");
+    RenameFile(pc.s(), c.from, c.to);
+    EXPECT_EQ(DosErrorCode(pc.s()), c.error);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(pc.Host('C', "")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.c_after);
+    EXPECT_EQ(pc.transcript(), "");
+  }
 }
 
 constexpr uint16_t kDate = (1994 - 1980) << 9 | 3 << 5 | 15;

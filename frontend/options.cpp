@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace frontend {
@@ -42,10 +44,10 @@ struct OptionInfo {
 constexpr std::array<OptionInfo, 15> kOptions = {{
     {OptionId::kDrive,
      true,
-     {"--drive", "L:PATH[,FIELDS]", true, "drive L: on the host folder PATH",
-      "FIELDS: floppy or hard (A: and B: are floppies, the others hard disks), ro,\n"
-      "size=BYTES, spc=N, bps=N, root=N. L:empty is a floppy drive with no disk.\n"
-      "A comma in PATH is written twice (,,)."}},
+     {"--drive", "L:PATH[,FIELDS]", true, "drive L: on a host folder or a FAT disk image",
+      "FIELDS: floppy or hard (A: and B: are floppies, the others hard disks), ro; for a "
+      "folder size=BYTES, spc=N, bps=N, root=N; for an image part=N. L:empty is a floppy "
+      "drive with no disk. A comma in PATH is written twice (,,)."}},
     {OptionId::kCwd,
      true,
      {"--cwd", "L:\\PATH", false,
@@ -148,11 +150,12 @@ struct FieldRule {
   std::string_view meaning;
 };
 
-constexpr std::array<FieldRule, 4> kFieldRules = {{
+constexpr std::array<FieldRule, 5> kFieldRules = {{
     {"size", 1, kMaxDriveSizeBytes, false, "a size in bytes from 1 to 2147483648"},
     {"spc", 1, 128, true, "sectors per cluster: a power of two from 1 to 128"},
     {"bps", 128, 4096, true, "bytes per sector: a power of two from 128 to 4096"},
     {"root", 1, 65535, false, "root directory entries: a number from 1 to 65535"},
+    {"part", 1, 4, false, "a partition of the image's master boot record: 1 to 4"},
 }};
 
 class DriveParser {
@@ -181,10 +184,21 @@ class DriveParser {
     if (path.empty()) return Fail("missing path in --drive " + Quoted(text_));
     bool empty = path == "empty";
     if (!empty) drive_.host_path = path;
+    std::error_code ec;
+    drive_.image = !empty && std::filesystem::is_regular_file(drive_.host_path, ec);
     while (comma != std::string_view::npos) {
       rest = rest.substr(comma + 1);
       comma = rest.find(',');
       if (!Field(rest.substr(0, comma))) return std::nullopt;
+    }
+    if (drive_.image) {
+      if (!first_geometry_.empty())
+        return Fail(std::string(first_geometry_) + "= does not apply to the disk image " +
+                    Quoted(path) + " in --drive " + Quoted(text_) +
+                    ": the image's boot sector gives its geometry");
+    } else if (drive_.partition) {
+      return Fail("part= picks a partition of a disk image, and " + Quoted(path) + " in --drive " +
+                  Quoted(text_) + " is not a regular file");
     }
     if (empty) {
       if (given_type_ && drive_.type == DriveType::kHard) {
@@ -234,7 +248,7 @@ class DriveParser {
       return true;
     }
     error_ = "unknown drive option " + Quoted(field) + " in --drive " + Quoted(text_) +
-             " (known: floppy, hard, ro, size=BYTES, spc=N, bps=N, root=N)";
+             " (known: floppy, hard, ro, size=BYTES, spc=N, bps=N, root=N, part=N)";
     return false;
   }
 
@@ -245,6 +259,8 @@ class DriveParser {
       field = given;
       return true;
     };
+    if (key == "part") return store(drive_.partition, static_cast<int>(value));
+    if (first_geometry_.empty()) first_geometry_ = key;
     if (key == "size") return store(drive_.size_bytes, value);
     if (key == "spc") return store(drive_.sectors_per_cluster, static_cast<int>(value));
     if (key == "bps") return store(drive_.bytes_per_sector, static_cast<int>(value));
@@ -254,6 +270,7 @@ class DriveParser {
   std::string_view text_;
   DriveSpec drive_;
   bool given_type_ = false;
+  std::string_view first_geometry_;  // the first of size=, spc=, bps=, root= given
   std::string error_;
 };
 

@@ -18,14 +18,19 @@ namespace frontend {
 
 enum class DriveType { kFloppy, kHard };
 
-// --drive L:PATH[,floppy|hard][,ro][,size=BYTES][,spc=N][,bps=N][,root=N], or L:empty.
-// A comma of PATH is written twice (,,). The geometry fields are what was given; the drive layer
-// fills in the rest and checks that they fit together.
+// --drive L:PATH[,floppy|hard][,ro][,size=BYTES][,spc=N][,bps=N][,root=N], or L:empty, a drive
+// on a host folder; --drive L:FILE[,floppy|hard][,ro][,part=N] a drive on a FAT disk image, when
+// FILE is a regular file. A comma of PATH or FILE is
+// written twice (,,). The geometry fields are what was given;
+// the drive layer fills in the rest and checks that they fit together. An image's boot sector
+// gives its geometry, so the geometry fields are refused for images.
 struct DriveSpec {
   char letter = 0;        // upper case
   std::string host_path;  // empty: a floppy drive with no medium (L:empty)
   DriveType type = DriveType::kFloppy;
   bool read_only = false;
+  bool image = false;            // host_path is a regular file: a disk image
+  std::optional<int> partition;  // part=N: partition N (1 to 4) of an image's master boot record
   std::optional<uint64_t> size_bytes;
   std::optional<int> sectors_per_cluster;
   std::optional<int> bytes_per_sector;

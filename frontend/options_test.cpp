@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "pc/test_pc.h"
 
 namespace frontend {
 namespace {
@@ -16,6 +20,8 @@ std::string Summary(const RunOptions& options) {
     text += std::string(1, drive.letter) + ":" +
             (drive.host_path.empty() ? "(empty)" : drive.host_path) +
             (drive.type == DriveType::kHard ? " hard" : " floppy");
+    if (drive.image) text += " image";
+    if (drive.partition) text += " part=" + std::to_string(*drive.partition);
     if (drive.read_only) text += " ro";
     if (drive.size_bytes) text += " size=" + std::to_string(*drive.size_bytes);
     if (drive.sectors_per_cluster) text += " spc=" + std::to_string(*drive.sectors_per_cluster);
@@ -190,6 +196,59 @@ TEST(ParseRunOptions, RejectsBadCommandLinesNamingWhatIsWrong) {
     EXPECT_FALSE(outcome.options) << line;
     EXPECT_NE(outcome.error.find(c.message), std::string::npos)
         << line << "gave: " << outcome.error;
+  }
+}
+
+}  // namespace
+}  // namespace frontend
+
+namespace frontend {
+namespace {
+
+// A regular file is a disk image; its boot sector gives the geometry, so the geometry fields
+// are refused for it, and part= only means something for it.
+TEST(ParseRunOptions, ARegularFileIsADiskImage) {
+  pc::testing::TempDir dir;
+  const std::string image = (dir.path() / "disk.img").string();
+  pc::testing::WriteHostFile(image, "x");
+  const std::string folder = dir.path().string();
+
+  const GoodCase good[] = {
+      {{"--drive", "A:" + image, "X"},
+       "A:" + image + " floppy image; cwd A:\\; vga; dos 3.30; 640K; command X"},
+      {{"--drive", "C:" + image + ",ro,part=2", "X"},
+       "C:" + image + " hard image part=2 ro; cwd C:\\; vga; dos 3.30; 640K; command X"},
+      {{"--drive", "B:" + image + ",hard,part=1", "X"},
+       "B:" + image + " hard image part=1; cwd B:\\; vga; dos 3.30; 640K; command X"},
+      {{"--drive", "C:" + folder + ",size=1474560", "X"},
+       "C:" + folder + " hard size=1474560; cwd C:\\; vga; dos 3.30; 640K; command X"},
+  };
+  for (const GoodCase& c : good) {
+    ParseOutcome outcome = ParseRunOptions(c.args);
+    ASSERT_TRUE(outcome.options) << c.args[1] << " gave: " << outcome.error;
+    EXPECT_EQ(Summary(*outcome.options), c.summary);
+  }
+
+  const BadCase bad[] = {
+      {{"--drive", "C:" + image + ",size=1474560", "X"},
+       "size= does not apply to the disk image \"" + image + "\" in --drive \"C:" + image +
+           ",size=1474560\": the image's boot sector gives its geometry"},
+      {{"--drive", "C:" + image + ",ro,spc=4", "X"}, "spc= does not apply to the disk image"},
+      {{"--drive", "C:" + image + ",bps=512", "X"}, "bps= does not apply to the disk image"},
+      {{"--drive", "C:" + image + ",root=64,size=100", "X"},
+       "root= does not apply to the disk image"},
+      {{"--drive", "C:" + folder + ",part=1", "X"},
+       "part= picks a partition of a disk image, and \"" + folder + "\""},
+      {{"--drive", "C:/no/such/file,part=1", "X"}, "is not a regular file"},
+      {{"--drive", "C:" + image + ",part=0", "X"}, "bad part \"part=0\""},
+      {{"--drive", "C:" + image + ",part=5", "X"}, "bad part \"part=5\""},
+      {{"--drive", "C:" + image + ",part=1,part=2", "X"}, "\"part\" given twice"},
+  };
+  for (const BadCase& c : bad) {
+    ParseOutcome outcome = ParseRunOptions(c.args);
+    EXPECT_FALSE(outcome.options) << c.args[1];
+    EXPECT_NE(outcome.error.find(c.message), std::string::npos)
+        << c.args[1] << " gave: " << outcome.error;
   }
 }
 

@@ -28,15 +28,16 @@ constexpr int kPromptOffset = 4;
 constexpr int kProgressOffset = 6;
 
 struct DataFile {
-  std::string_view name;   // in TargetDir
-  std::string_view saved;  // its copy while the program files are copied
+  std::string_view name;     // in TargetDir
+  std::string_view saved;    // its copy while the program files are copied
+  std::string_view partial;  // the copy while it is made: a saved copy is always complete
 };
 // Saved in this order, put back in the order of kRestoreOrder: the log before the settings.
 constexpr std::array<DataFile, 4> kDataFiles = {{
-    {"\\QVKEYS.DBF", "\\QVKEYS.$$$"},
-    {"\\QVUSERS.DBF", "\\QVUSERS.$$$"},
-    {"\\QVPROF.", "\\QVPROF.$$$"},
-    {"\\QVLOG.", "\\QVLOG.$$$"},
+    {"\\QVKEYS.DBF", "\\QVKEYS.$$$", "\\QVKEYS.$$T"},
+    {"\\QVUSERS.DBF", "\\QVUSERS.$$$", "\\QVUSERS.$$T"},
+    {"\\QVPROF.", "\\QVPROF.$$$", "\\QVPROF.$$T"},
+    {"\\QVLOG.", "\\QVLOG.$$$", "\\QVLOG.$$T"},
 }};
 constexpr std::array<int, 4> kRestoreOrder = {0, 1, 3, 2};
 constexpr std::array<std::string_view, 2> kOldReadMeFiles = {"\\QVNOTES.COM", "\\QVNOTES.DOC"};
@@ -112,11 +113,35 @@ void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, siz
   if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
 }
 
+// FileExists, where a search that fails ends the run: it says nothing about the file.
+bool Found(qvcopy::QvCopy& q, const std::string& path) {
+  const bool found = dos::FileExists(q.dos, path) != 0;
+  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  return found;
+}
+
+// The copy is made under a name of its own and takes the saved copy's name only when it is
+// complete, so that a run stopped part-way never leaves half a file under the saved name.
+void SaveDataFile(qvcopy::QvCopy& q, const DataFile& f) {
+  const std::string partial = q.target_dir + std::string(f.partial);
+  std::string buffer(kDataCopyBuffer, ' ');
+  int16_t status = 0;
+  dos::CopyFile(q.dos, q.target_dir + std::string(f.name), partial, buffer, status);
+  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, q.target_dir + std::string(f.saved));
+  if (!dos::DosFailed(q.dos)) return;
+  const uint16_t error = dos::DosErrorCode(q.dos);
+  qvcopy::EraseWithinServices(q, partial);
+  dos::SetDosError(q.dos, error);
+  StopAfterFileFailure(q);
+}
+
+// A saved copy that is there already was left by an earlier run that stopped before putting it
+// back: it is the user's data, and the data file beside it is the one that run copied from the
+// disk. It is kept as it is, and the restore puts it back.
 void SaveDataFiles(qvcopy::QvCopy& q) {
   for (const DataFile& f : kDataFiles) {
-    const std::string data = q.target_dir + std::string(f.name);
-    if (dos::FileExists(q.dos, data))
-      Copy(q, data, q.target_dir + std::string(f.saved), kDataCopyBuffer);
+    if (Found(q, q.target_dir + std::string(f.saved))) continue;
+    if (Found(q, q.target_dir + std::string(f.name))) SaveDataFile(q, f);
   }
 }
 
@@ -144,7 +169,7 @@ void RestoreDataFiles(qvcopy::QvCopy& q) {
   for (int i : kRestoreOrder) {
     const DataFile& f = kDataFiles[static_cast<size_t>(i)];
     const std::string saved = q.target_dir + std::string(f.saved);
-    if (!dos::FileExists(q.dos, saved)) continue;
+    if (!Found(q, saved)) continue;
     Copy(q, saved, q.target_dir + std::string(f.name), kDataCopyBuffer);
     q.data_restored = true;
     // A saved copy left behind would be put back over the data files by a later installation,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,131 @@ TEST(Copy, AFailedCopyStopsWithTheErrorTextAndKeepsTheSavedData) {
     EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF.$$$"));
     EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVLOG.$$$"));
   }
+}
+
+// Updates of the earlier installation in C:\QVMAIN that stop in the copy, and the runs after.
+constexpr std::string_view kUpdate = "I Enter Enter Enter Enter Space ";
+constexpr std::string_view kOverwrite = "I Enter Enter O Enter Space ";
+// After the copy: AUTOEXEC.BAT is left alone, and Esc on the Bootmoat screen.
+constexpr std::string_view kUpdateToTheEnd = "N x Esc";
+// The message box of a stopped copy waits for a key.
+constexpr std::string_view kStopped = "!dump problem Enter";
+
+constexpr std::array<std::string_view, 4> kDataFileNames = {"QVKEYS.DBF", "QVUSERS.DBF", "QVPROF",
+                                                            "QVLOG"};
+constexpr std::array<std::string_view, 4> kSavedNames = {"QVKEYS.$$$", "QVUSERS.$$$", "QVPROF.$$$",
+                                                         "QVLOG.$$$"};
+
+std::map<std::string, std::string> DataFiles(InstallPc& pc) {
+  std::map<std::string, std::string> files;
+  for (std::string_view name : kDataFileNames)
+    files[std::string(name)] = pc.Read('C', "QVMAIN\\" + std::string(name));
+  return files;
+}
+
+// The data files as an update that nothing stopped leaves them: the user's, converted.
+std::map<std::string, std::string> UpdatedDataFiles() {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  return DataFiles(pc);
+}
+
+std::vector<std::string> SavedCopiesLeft(InstallPc& pc) {
+  std::vector<std::string> left;
+  for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
+    if (name.find(".$$") != std::string::npos) left.push_back(name);
+  return left;
+}
+
+// A Quorvane disk without its read-me program stops every update at the last file of the copy,
+// after the data files were saved and the disk's data files copied over them.
+struct StoppedUpdate : ::testing::Test {
+  void SetUp() override {
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    read_me = pc.Read('A', "QVNOTES.EXE");
+    std::filesystem::remove(pc.Host('A', "QVNOTES.EXE"));
+  }
+  void RunStopped(std::string_view keys = kUpdate) {
+    pc.Run(std::string(keys) + std::string(kStopped));
+    EXPECT_NE(pc.snapshots.at("problem").Row(11).find("File not found"), std::string::npos);
+    EXPECT_EQ(pc.ExitCode(), 2);
+  }
+  void PutTheReadMeBack() { pc.Write('A', "QVNOTES.EXE", read_me); }
+  std::string Earlier(std::string_view name) {
+    return pc::testing::ReadHostFile(pc.Medium("earlier") / std::string(name));
+  }
+
+  InstallPc pc;
+  std::string read_me;
+};
+
+TEST_F(StoppedUpdate, TheSavedCopiesAreTheUsersDataThroughAnyNumberOfStoppedRuns) {
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    RunStopped();
+    for (size_t i = 0; i < kDataFileNames.size(); ++i) {
+      EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(kSavedNames[i])), Earlier(kDataFileNames[i]))
+          << kSavedNames[i];
+      EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(kDataFileNames[i])),
+                pc.Read('A', std::string(kDataFileNames[i])))
+          << kDataFileNames[i];
+    }
+  }
+  PutTheReadMeBack();
+  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+  EXPECT_NE(pc.Read('C', "QVMAIN\\QVLOG"), pc.Read('A', "QVLOG"));
+  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+}
+
+TEST_F(StoppedUpdate, TheOverwriteChoiceStillPutsTheSavedCopiesBack) {
+  RunStopped();
+  PutTheReadMeBack();
+  pc.Run(std::string(kOverwrite) + std::string(kUpdateToTheEnd));
+  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+}
+
+TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
+  struct Case {
+    std::string name;
+    std::string fault;
+    std::vector<std::string> left;  // the saved copies the stopped run leaves
+  } cases[] = {
+      // QVKEYS and QVUSERS are back and their saved copies gone.
+      {"after two", "C:open:QVLOG.$$$:error=5", {"QVLOG.$$$", "QVPROF.$$$"}},
+      // The 16th write is the log's copy back: 4 saved copies and 9 files copied before it,
+      // then QVKEYS and QVUSERS put back. The log is left empty.
+      {"during the log", "C:write:16:device=10", {"QVLOG.$$$", "QVPROF.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    pc.Fault(c.fault);
+    pc.Run(std::string(kUpdate) + std::string(kStopped));
+    EXPECT_EQ(pc.ExitCode(), 2);
+    EXPECT_EQ(SavedCopiesLeft(pc), c.left);
+    pc.ClearFaults();
+    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+  }
+}
+
+TEST(StoppedSave, AStopWhileSavingLeavesNoHalfSavedCopy) {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  // The second write is the user file's saved copy.
+  pc.Fault("C:write:2:device=10");
+  pc.Run(std::string(kUpdate) + std::string(kStopped));
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{"QVKEYS.$$$"});
+  pc.ClearFaults();
+  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "convert/scrambler.h"
 #include "dos/exit_code.h"
+#include "pc/drive.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
@@ -220,15 +221,19 @@ class InstallPc {
 
   // A fault rule in qvpc's --fault syntax, in force from the start of the next run.
   void Fault(std::string text) { faults_.push_back(std::move(text)); }
+  // Takes every fault rule off the drives, so that the next run finds sound hardware again.
+  void ClearFaults() {
+    faults_.clear();
+    if (!machine_) return;
+    for (uint8_t i = 0; i < pc::DriveTable::kDriveCount; ++i)
+      if (pc::Drive* d = builder.files->drives().Find(i)) d->faults() = pc::DriveFaults{};
+  }
 
   // A test program, run as A:QVTEST, that gets QVCOPY's state as QVCOPY would build it.
   void AddTestProgram(std::function<void(qvcopy::QvCopy&)> body) {
     test_body_ = std::move(body);
     builder.AddProgram('A', "QVTEST.EXE", "qvtest", [this](pc::ProgramContext& ctx) {
       qvcopy::QvCopy q(ctx);
-      q.ui.set_exit_code = [&q](uint8_t code) { dos::SetExitCode(q.dos, code); };
-      q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
-      q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
       test_body_(q);
     });
   }

@@ -1,23 +1,12 @@
 #include "qvcopy/qvcopy.h"
 
-#include "dos/exit_code.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "qvcopy/start_up.h"
-#include "ui/console.h"
-#include "ui/console_dos.h"
 
 namespace qvcopy {
 
 void RunQvCopy(pc::ProgramContext& ctx) {
   QvCopy q(ctx);
-  // Every exit comes through here: the cursor, hidden by the dialogues, is shown again so that
-  // DOS's prompt has one.
-  q.ui.set_exit_code = [&q](uint8_t code) {
-    ui::ShowCursor(q.ui);
-    dos::SetExitCode(q.dos, code);
-  };
-  q.dos.free_memory = [&q] { return ui::FreeMemory(q.ui); };
-  q.dos.free_string_storage = [&q] { return ui::FreeStringStorage(q.ui); };
   StartUp(q);
 }
 

@@ -21,10 +21,11 @@ inline constexpr std::array<std::string_view, 9> kFileList = {
 };
 
 // QVCOPY's program-wide state: made when DOS loads the program, gone when it ends. The
-// installation and the removal dialogue share it.
+// installation and the removal dialogue share it. Made, it has its hooks wired: an exit code
+// goes to DOS with the cursor shown again, and the DOS services ask the console for the free
+// memory and string storage.
 struct QvCopy {
-  explicit QvCopy(pc::ProgramContext& context)
-      : ctx(context), ui(context.machine), dos(context.machine, context.psp) {}
+  explicit QvCopy(pc::ProgramContext& context);
   QvCopy(const QvCopy&) = delete;
   QvCopy& operator=(const QvCopy&) = delete;
 

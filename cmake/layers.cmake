@@ -1,0 +1,53 @@
+# The layers of the code base, bottom first. Each line names a folder and the folders its sources
+# may include besides its own; a folder may name only folders above it in this list, so the
+# includes between folders can form no circle. Test files (*_test.cpp and the test headers) sit
+# on top of everything their test binary links: they may also include the folders after
+# "tests:".
+set(QV_LAYERS
+    "common:"
+    "pc:"
+    "launcher: pc common"
+    "ui: pc"
+    "dos: pc"
+    "convert: pc"
+    "qvcopy/shared: ui dos pc"
+    "install: qvcopy/shared ui dos convert pc tests: world"
+    "removal: qvcopy/shared ui dos convert pc tests: world common"
+    "qvcopy: install removal qvcopy/shared ui dos convert pc common tests: world"
+    "world: qvcopy qvcopy/shared launcher convert pc common"
+    "frontend/terminal: pc"
+    "frontend: frontend/terminal world convert pc common"
+    "frontend/tools: frontend frontend/terminal world pc"
+    "bench: frontend frontend/terminal world qvcopy/shared convert pc")
+
+# The libraries' link graph has no circle: every library can be built once all it links are.
+# Only the command line and the terminal link ncurses and libpng.
+function(qv_check_link_graph)
+  get_property(libraries GLOBAL PROPERTY QV_LIBRARIES)
+  set(left ${libraries})
+  set(done "")
+  set(progress TRUE)
+  while(left AND progress)
+    set(progress FALSE)
+    foreach(lib IN LISTS left)
+      get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+      set(ready TRUE)
+      foreach(link IN LISTS links)
+        if(link IN_LIST libraries AND NOT link IN_LIST done)
+          set(ready FALSE)
+        endif()
+        if(link MATCHES "curses|png|PNG" AND NOT lib MATCHES "^qv_(terminal|frontend)$")
+          message(FATAL_ERROR "${lib} links ${link}: only the command line and the terminal may")
+        endif()
+      endforeach()
+      if(ready)
+        list(APPEND done ${lib})
+        list(REMOVE_ITEM left ${lib})
+        set(progress TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  if(left)
+    message(FATAL_ERROR "the libraries ${left} link each other in a circle")
+  endif()
+endfunction()
