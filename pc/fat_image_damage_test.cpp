@@ -238,7 +238,8 @@ TEST(FatImageStop, AStopAfterAnyWriteLeavesOnlyLostClusters) {
       all_ok = all_ok && f.ok();
       if (!f.ok()) continue;
       const std::string bytes(i % 5 == 0 ? 2100 : 300, static_cast<char>('a' + i % 26));
-      all_ok = all_ok && f.value->Write(0, Bytes(bytes).first(1000)) == MediumStatus::kOk;
+      const size_t first = std::min<size_t>(bytes.size(), 1000);
+      all_ok = all_ok && f.value->Write(0, Bytes(bytes).first(first)) == MediumStatus::kOk;
       if (bytes.size() > 1000) {
         all_ok = all_ok && f.value->Write(1000, Bytes(bytes).subspan(1000)) == MediumStatus::kOk;
       }
