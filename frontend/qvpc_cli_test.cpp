@@ -12,12 +12,7 @@
 namespace frontend {
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using pc::testing::ReadHostFile;
 
 class QvpcCli : public ::testing::Test {
  protected:
@@ -52,19 +47,19 @@ TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) 
                  (d / "c").string() + " --keys " + Q(d / "keys") + " --log " + Q(d / "log") +
                  " --report " + Q(d / "report") + " --screen " + Q(d / "screen") + " A:INSTALL");
   EXPECT_EQ(exit, 0);  // INSTALL's own return code
-  std::string log = Slurp(d / "log");
+  std::string log = ReadHostFile(d / "log");
   EXPECT_NE(log.find("end QVCOPY.EXE code 131\n"), std::string::npos) << log;
   EXPECT_NE(log.find("load BMOAT.EXE tail \"/BMI=C\" ok\n"), std::string::npos) << log;
   EXPECT_NE(log.find("media A:"), std::string::npos) << log;
   EXPECT_TRUE(std::filesystem::exists(d / "c" / "QVMAIN" / "QVMAIN.EXE"));
   EXPECT_TRUE(std::filesystem::exists(d / "c" / "BMDRVR.SYS"));
-  EXPECT_NE(Slurp(d / "report").find("\"ended\":\"exit\""), std::string::npos);
-  EXPECT_EQ(Slurp(d / "screen").size() >= 25u * 81u, true);
+  EXPECT_NE(ReadHostFile(d / "report").find("\"ended\":\"exit\""), std::string::npos);
+  EXPECT_EQ(ReadHostFile(d / "screen").size() >= 25u * 81u, true);
 
   // The inspector reads what the installation left.
   EXPECT_EQ(Run("inspect " + Q(d / "c" / "QVMAIN" / "QVPROF") + " > " + Q(d / "prof")), 0);
-  EXPECT_NE(Slurp(d / "prof").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos);
-  EXPECT_NE(Slurp(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "prof").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
 }
 
 // The example key scripts of the README stay true: installation, then removal, on one PC.
@@ -80,7 +75,7 @@ TEST_F(QvpcCli, TheExampleScriptsInstallAndRemove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    std::string keys = Slurp(std::filesystem::path(QV_SOURCE_DIR) / "examples" / c.script);
+    std::string keys = ReadHostFile(std::filesystem::path(QV_SOURCE_DIR) / "examples" / c.script);
     const std::string media_in_build = "build/release/media";
     ASSERT_NE(keys.find(media_in_build), std::string::npos);
     keys.replace(keys.find(media_in_build), media_in_build.size(), (d / "media").string());
@@ -89,7 +84,7 @@ TEST_F(QvpcCli, TheExampleScriptsInstallAndRemove) {
                   " --drive C:" + (d / "c").string() + " --keys " + Q(d / "keys") + " --log " +
                   Q(d / "log") + " A:INSTALL"),
               0);
-    std::string log = Slurp(d / "log");
+    std::string log = ReadHostFile(d / "log");
     EXPECT_NE(log.find(c.qvcopy_end), std::string::npos) << log;
     EXPECT_NE(log.find(c.bmoat), std::string::npos) << log;
   }
@@ -102,7 +97,7 @@ TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
   EXPECT_EQ(Run("run --drive A:" + (d / "media" / "quorvane").string() + " --keys " +
                 Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> /dev/null"),
             255);
-  EXPECT_NE(Slurp(d / "report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
   EXPECT_EQ(Run("run --nonsense A:INSTALL 2> /dev/null"), 2);
   EXPECT_EQ(Run("inspect " + Q(d / "nothing-here") + " 2> /dev/null"), 1);
 }
