@@ -159,6 +159,8 @@ class Kernel {
   uint16_t return_code_ = 0;  // type << 8 | code, cleared by the first 4Dh
   ExtendedError ext_error_;
   int critical_depth_ = 0;
+  // True while DOS closes the files of a program that ends: an Abort then becomes a Fail.
+  bool ending_process_ = false;
   std::vector<Running> running_;
   std::string transcript_;
 };
