@@ -419,10 +419,13 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
       !s.ok()) {
     return s;
   }
-  DosStatus removed =
-      MediumFailure(path.drive, drives_.Find(path.drive)->medium()->RemoveDirectory(path.path),
-                    DirectoryArea(path.parent()));
-  if (removed.ok()) searches_.Removed(path.drive, path.path);
+  Drive* d = drives_.Find(path.drive);
+  DosStatus removed = MediumFailure(path.drive, d->medium()->RemoveDirectory(path.path),
+                                    DirectoryArea(path.parent()));
+  if (removed.ok()) {
+    d->faults().GiveBackBytes(medium->Geometry().cluster_bytes());
+    searches_.Removed(path.drive, path.path);
+  }
   return removed;
 }
 
@@ -495,6 +498,8 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
   MediumResult<std::unique_ptr<MediumFile>> file =
       now_in_drive->CreateFile(path.path, attr | dos_attr::kArchive, stamp);
   if (!file.ok()) return {MediumFailure(path.drive, file.status, DirectoryArea(path.parent())), {}};
+  // A file that is made anew over an old one gives back the old one's room.
+  if (existing.ok()) drives_.Find(path.drive)->faults().GiveBackBytes(existing.value.size_bytes);
   return OpenOnMedium(path, now_in_drive, std::move(file.value), open_mode::kReadWrite, stamp,
                       (attr & dos_attr::kReadOnly) != 0);
 }
@@ -554,7 +559,10 @@ DosStatus DosFileSystem::Delete(std::string_view text) {
   DosStatus deleted =
       MediumFailure(path.drive, drives_.Find(path.drive)->medium()->DeleteFile(path.path),
                     DirectoryArea(path.parent()));
-  if (deleted.ok()) DetachOpenFiles(path);
+  if (deleted.ok()) {
+    DetachOpenFiles(path);
+    drives_.Find(path.drive)->faults().GiveBackBytes(entry.value.size_bytes);
+  }
   return deleted;
 }
 
