@@ -205,7 +205,7 @@ PathParse DosFileSystem::Canonicalise(std::string_view text) {
 }
 
 DosResult<DosFileSystem::Located> DosFileSystem::Locate(
-    std::string_view text, PathRules rules,
+    std::string_view text, FaultCall call, PathRules rules,
     const std::function<DosStatus(const CanonicalPath&)>& check) {
   PathParse parsed = Canonicalise(text);
   if (parsed.error) return {Error(rules.bad_path != 0 ? rules.bad_path : parsed.error), {}};
@@ -219,6 +219,7 @@ DosResult<DosFileSystem::Located> DosFileSystem::Locate(
   if (check) {
     if (DosStatus s = check(path); !s.ok()) return {s, {}};
   }
+  CountCall(path.drive, call);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return {medium.status, {}};
   located.medium = std::move(medium.value);
@@ -288,19 +289,33 @@ DosStatus DosFileSystem::NamedFault(uint8_t drive, FaultCall call, const DosName
     case FaultEffect::kDeviceError: {
       const bool write = call != FaultCall::kOpen && call != FaultCall::kFind &&
                          call != FaultCall::kChdir && call != FaultCall::kAttr;
-      // Reading the directory fails: the call reports its path as not found.
+      // Reading the directory fails: the call reports its path as not found. A rule for one
+      // call number hits its first attempt only, so a retry goes through.
       const uint8_t code = rule->code;
+      const bool once = rule->nth != 0 && !rule->and_later;
       return Critical(DiskError(drive, write, kAreaRoot, false), dos_error::kPathNotFound,
-                      [code](int) -> std::optional<uint8_t> { return code; });
+                      [code, once](int attempt) -> std::optional<uint8_t> {
+                        if (once && attempt > 0) return std::nullopt;
+                        return code;
+                      });
     }
     case FaultEffect::kSharing:
     case FaultEffect::kLock:
       if (sharing != nullptr) *sharing = rule;
       return DosStatus::Ok();
     case FaultEffect::kDiskFull:
+    case FaultEffect::kEject:
       break;
   }
   return DosStatus::Ok();
+}
+
+uint32_t DosFileSystem::CountCall(uint8_t drive, FaultCall call) {
+  Drive* d = drives_.Find(drive);
+  if (d == nullptr) return 0;
+  const uint32_t number = d->faults().Count(call);
+  if (d->faults().EjectDue()) drives_.TakeOut(drive);
+  return number;
 }
 
 DosStatus DosFileSystem::CheckShared(const CanonicalPath& path, uint8_t mode, bool read_only,
@@ -363,7 +378,8 @@ DosStatus DosFileSystem::MediumFailure(uint8_t drive, MediumStatus status, uint8
 
 DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
   DosResult<Located> located =
-      Locate(text, {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
+      Locate(text, FaultCall::kMkdir,
+             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   const std::shared_ptr<Medium>& medium = located.value.medium;
@@ -397,9 +413,9 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
     return cds != nullptr && *cds == path.path ? Error(dos_error::kCurrentDirectory)
                                                : DosStatus::Ok();
   };
-  DosResult<Located> located =
-      Locate(text, {.wildcards = dos_error::kPathNotFound, .device = dos_error::kPathNotFound},
-             not_current);
+  DosResult<Located> located = Locate(
+      text, FaultCall::kRmdir,
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kPathNotFound}, not_current);
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   const std::shared_ptr<Medium>& medium = located.value.medium;
@@ -431,9 +447,10 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
 
 DosStatus DosFileSystem::ChangeDirectory(std::string_view text) {
   // Every failure of CHDIR reads as "path not found".
-  DosResult<Located> located = Locate(text, {.bad_path = dos_error::kPathNotFound,
-                                             .wildcards = dos_error::kPathNotFound,
-                                             .device = dos_error::kPathNotFound});
+  DosResult<Located> located = Locate(text, FaultCall::kChdir,
+                                      {.bad_path = dos_error::kPathNotFound,
+                                       .wildcards = dos_error::kPathNotFound,
+                                       .device = dos_error::kPathNotFound});
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   if (!path.is_root()) {
@@ -465,7 +482,8 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
   auto changeable = [attr](const CanonicalPath&) {
     return attr & ~dos_attr::kChangeable ? Error(dos_error::kAccessDenied) : DosStatus::Ok();
   };
-  DosResult<Located> located = Locate(text, {.wildcards = dos_error::kFileNotFound}, changeable);
+  DosResult<Located> located =
+      Locate(text, FaultCall::kCreate, {.wildcards = dos_error::kFileNotFound}, changeable);
   if (!located.ok()) return {located.status, {}};
   const CanonicalPath& path = located.value.path;
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
@@ -508,7 +526,8 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
   if ((mode & 0x0F) > open_mode::kReadWrite || open_mode::Sharing(mode) > open_mode::kDenyNone) {
     return {Error(dos_error::kInvalidAccess), {}};
   }
-  DosResult<Located> located = Locate(text, {.wildcards = dos_error::kFileNotFound});
+  DosResult<Located> located =
+      Locate(text, FaultCall::kOpen, {.wildcards = dos_error::kFileNotFound});
   if (!located.ok()) return {located.status, {}};
   const CanonicalPath& path = located.value.path;
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
@@ -537,7 +556,8 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
 
 DosStatus DosFileSystem::Delete(std::string_view text) {
   DosResult<Located> located =
-      Locate(text, {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
+      Locate(text, FaultCall::kDelete,
+             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   // A directory, the root included, does not match the search for a file to delete.
@@ -579,6 +599,7 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
   // A current directory, or a directory above one, keeps its name: renaming it would leave
   // that drive's current directory naming nothing.
   if (HoldsCurrentDirectory(from)) return Error(dos_error::kCurrentDirectory);
+  CountCall(from.drive, FaultCall::kRename);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(from.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (DosStatus s = NamedFault(from.drive, FaultCall::kRename, from.name()); !s.ok()) return s;
@@ -621,7 +642,8 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
 
 DosResult<uint16_t> DosFileSystem::GetAttributes(std::string_view text) {
   DosResult<Located> located =
-      Locate(text, {.wildcards = dos_error::kPathNotFound, .device = dos_error::kFileNotFound});
+      Locate(text, FaultCall::kAttr,
+             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kFileNotFound});
   if (!located.ok()) return {located.status, 0};
   const CanonicalPath& path = located.value.path;
   if (path.is_root()) return {DosStatus::Ok(), dos_attr::kDirectory};
@@ -636,9 +658,9 @@ DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attribute
     return attributes & ~uint16_t{dos_attr::kChangeable} ? Error(dos_error::kAccessDenied)
                                                          : DosStatus::Ok();
   };
-  DosResult<Located> located =
-      Locate(text, {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied},
-             changeable);
+  DosResult<Located> located = Locate(
+      text, FaultCall::kAttr,
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied}, changeable);
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
@@ -660,7 +682,7 @@ DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attribute
 
 DosStatus DosFileSystem::FindFirst(std::string_view text, uint8_t mask, std::span<uint8_t> dta) {
   if (dta.size() < kFindRecordBytes) return Error(dos_error::kNoMoreFiles);
-  DosResult<Located> located = Locate(text, {});
+  DosResult<Located> located = Locate(text, FaultCall::kFind, {});
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   FindRecord record{};
@@ -678,6 +700,7 @@ DosStatus DosFileSystem::FindFirst(std::string_view text, uint8_t mask, std::spa
   }
   std::shared_ptr<Medium> medium = located.value.medium;
   if (!medium) {
+    CountCall(path.drive, FaultCall::kFind);
     DosResult<std::shared_ptr<Medium>> in_drive = MediumFor(path.drive, dos_error::kPathNotFound);
     if (!in_drive.ok()) return in_drive.status;
     medium = std::move(in_drive.value);

@@ -100,6 +100,9 @@ class DosFileSystem {
   DosStatus Critical(CriticalError error, uint16_t step_error,
                      const std::function<std::optional<uint8_t>(int attempt)>& problem,
                      bool* ignored = nullptr);
+  // A call of this kind reaches a drive: counted for its fault rules, which may take the
+  // medium out now. Returns the call's number among the drive's calls of its kind.
+  uint32_t CountCall(uint8_t drive, FaultCall call);
   // The medium in a drive, raising "not ready" while a floppy drive is empty.
   DosResult<std::shared_ptr<Medium>> MediumFor(uint8_t drive, uint16_t step_error);
 
@@ -123,8 +126,9 @@ class DosFileSystem {
   };
   // The first step of the calls on one named entry: the path canonicalised and held to the
   // call's rules, then the call's own check (refusals that come before the disk is read), then
-  // the medium of the drive, raising "not ready" while a floppy drive is empty.
-  DosResult<Located> Locate(std::string_view text, PathRules rules,
+  // the call counted on its drive and the medium of the drive, raising "not ready" while a
+  // floppy drive is empty.
+  DosResult<Located> Locate(std::string_view text, FaultCall call, PathRules rules,
                             const std::function<DosStatus(const CanonicalPath&)>& check = {});
   uint8_t DriveOf(uint8_t drive_number) const;
   // "Write protect" on the drive while its medium is write-protected; area 2 is the root

@@ -47,11 +47,13 @@ inline ToolRun RunTool(const std::filesystem::path& tool, const std::vector<std:
   char out_name[] = "/tmp/qvpc-tool-XXXXXX";
   int out = ::mkstemp(out_name);
   if (out < 0) return run;
+  // Stamps in UTC, as the DOS layer keeps host times.
   std::vector<std::string> env_strings = {"LC_ALL=C", "MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1",
-                                          "MTOOLSRC=/dev/null"};
+                                          "MTOOLSRC=/dev/null", "TZ=UTC"};
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view entry = *e;
-    if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 && entry.rfind("MTOOLS", 0) != 0)
+    if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 &&
+        entry.rfind("MTOOLS", 0) != 0 && entry.rfind("TZ=", 0) != 0)
       env_strings.emplace_back(entry);
   }
   std::vector<char*> env;
