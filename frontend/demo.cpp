@@ -1,8 +1,16 @@
 #include "frontend/demo.h"
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <charconv>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "frontend/dos_error_text.h"
+#include "pc/host_folder.h"
 #include "world/media.h"
 
 namespace frontend {
@@ -11,30 +19,153 @@ namespace {
 
 constexpr std::string_view kAutoexec = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\;C:\\DOS\r\n";
 
+// The DOS attributes of a host file as the drive layer shows them: user.dos.attr (an archive
+// file without it), with the read-only bit from the write permission.
+int DosAttributes(const std::filesystem::path& path) {
+  int attributes = 0x20;
+  char text[16] = {};
+  ssize_t n = getxattr(path.c_str(), pc::kDosAttributeXattr, text, sizeof text - 1);
+  if (n > 0) attributes = static_cast<int>(std::strtol(text, nullptr, 0)) & ~0x01;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) attributes |= 0x01;
+  return attributes;
+}
+
+// FNV-1a over the file's bytes; 0 when it cannot be read.
+uint64_t Digest(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 0;
+  uint64_t hash = 14695981039346656037ull;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+// Splits off the first word of `text`.
+std::string_view Word(std::string_view& text) {
+  size_t blank = text.find(' ');
+  std::string_view word = text.substr(0, blank);
+  text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+  return word;
+}
+
+std::optional<uint16_t> Number(std::string_view text) {
+  uint16_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// "load NAME tail "TAIL" ok" or "... error N".
+std::optional<std::string> DescribeLoad(std::string_view rest) {
+  std::string_view name = Word(rest);
+  constexpr std::string_view kTail = "tail \"";
+  size_t close = rest.rfind("\" ");
+  if (name.empty() || rest.substr(0, kTail.size()) != kTail || close == std::string_view::npos ||
+      close < kTail.size()) {
+    return std::nullopt;
+  }
+  std::string_view tail = rest.substr(kTail.size(), close - kTail.size());
+  std::string_view result = rest.substr(close + 2);
+  std::string program = std::string(name) + (tail.empty() ? "" : " " + std::string(tail));
+  if (result == "ok") return "started " + program;
+  if (Word(result) == "error") {
+    if (std::optional<uint16_t> code = Number(result))
+      return "could not start " + program + ": " + DosErrorText(*code);
+  }
+  return std::nullopt;
+}
+
+// "end NAME code N [type T]" or "end NAME abandoned".
+std::optional<std::string> DescribeEnd(std::string_view rest) {
+  std::string_view name = Word(rest);
+  if (name.empty()) return std::nullopt;
+  if (rest == "abandoned") return std::string(name) + " was still running when the run ended";
+  if (Word(rest) != "code") return std::nullopt;
+  std::optional<uint16_t> code = Number(Word(rest));
+  if (!code) return std::nullopt;
+  std::string line = std::string(name) + " ended with return code " + std::to_string(*code);
+  if (rest.empty()) return line;
+  if (Word(rest) != "type") return std::nullopt;
+  std::optional<uint16_t> type = Number(rest);
+  if (!type) return std::nullopt;
+  static constexpr std::string_view kTypes[] = {"", " (Ctrl+Break)", " (critical error abort)",
+                                                " (staying resident)"};
+  return line + (*type < std::size(kTypes) ? std::string(kTypes[*type])
+                                           : " (type " + std::to_string(*type) + ")");
+}
+
+// "media A: inserted PATH" or "media A: ejected".
+std::optional<std::string> DescribeMedia(std::string_view rest) {
+  std::string_view drive = Word(rest);
+  if (drive.size() != 2 || drive[1] != ':') return std::nullopt;
+  std::string_view what = Word(rest);
+  if (what == "ejected" && rest.empty()) return "took the disk out of " + std::string(drive);
+  if (what == "inserted" && !rest.empty())
+    return "put " + std::string(rest) + " into " + std::string(drive);
+  return std::nullopt;
+}
+
+// "critical A: code K answer WORD[ (nested)]".
+std::optional<std::string> DescribeCritical(std::string_view rest) {
+  std::string_view drive = Word(rest);
+  if (drive.size() != 2 || Word(rest) != "code") return std::nullopt;
+  std::optional<uint16_t> code = Number(Word(rest));
+  if (!code || Word(rest) != "answer" || rest.empty()) return std::nullopt;
+  return "critical error on " + std::string(drive) + " " + DeviceErrorWords(*code) + ", answered " +
+         std::string(rest);
+}
+
+std::string DosPath(char drive, const std::string& path) {
+  return std::string(1, drive) + ":" + path;
+}
+
 }  // namespace
 
-std::string SetUpDemo(const std::filesystem::path& dir, bool earlier) {
+DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier) {
+  DemoSetUp result;
   std::error_code ec;
   if (!std::filesystem::exists(dir / "media" / "quorvane" / "INSTALL.EXE")) {
-    std::string err = world::WriteMedia(dir / "media");
-    if (!err.empty()) return err;
+    result.error = world::WriteMedia(dir / "media");
+    if (!result.error.empty()) return result;
   }
-  for (const char* d : {"c", "d"}) {
-    std::filesystem::create_directories(dir / d, ec);
-    if (ec) return "cannot create " + (dir / d).string() + ": " + ec.message();
+  for (const DemoDrive& drive : kDemoDrives) {
+    std::filesystem::create_directories(dir / drive.folder, ec);
+    if (ec) {
+      result.error = "cannot create " + (dir / drive.folder).string() + ": " + ec.message();
+      return result;
+    }
   }
   auto autoexec = dir / "c" / "AUTOEXEC.BAT";
   if (!std::filesystem::exists(autoexec)) {
     std::ofstream out(autoexec, std::ios::binary);
     out << kAutoexec;
-    if (!out) return "cannot write " + autoexec.string();
+    if (!out) {
+      result.error = "cannot write " + autoexec.string();
+      return result;
+    }
   }
-  if (earlier && !std::filesystem::exists(dir / "c" / "QVMAIN")) {
-    std::filesystem::copy(dir / "media" / "earlier", dir / "c" / "QVMAIN",
-                          std::filesystem::copy_options::recursive, ec);
-    if (ec) return "cannot copy the earlier installation: " + ec.message();
+  if (earlier) {
+    if (std::filesystem::exists(dir / "c" / "QVMAIN")) {
+      result.notes.push_back(
+          "C:\\QVMAIN is there already, so --earlier leaves it as it is "
+          "(remove " +
+          (dir / "c" / "QVMAIN").string() + " for the earlier installation)");
+    } else {
+      std::filesystem::copy(dir / "media" / "earlier", dir / "c" / "QVMAIN",
+                            std::filesystem::copy_options::recursive, ec);
+      if (ec) {
+        result.error = "cannot copy the earlier installation: " + ec.message();
+        return result;
+      }
+      result.notes.push_back("put an earlier installation into C:\\QVMAIN");
+    }
   }
-  return {};
+  return result;
 }
 
 FolderSnapshot SnapshotFolder(const std::filesystem::path& root) {
@@ -42,15 +173,23 @@ FolderSnapshot SnapshotFolder(const std::filesystem::path& root) {
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    std::string dos = "\\" + std::filesystem::relative(it->path(), root, ec).string();
+    std::error_code entry_ec;
+    if (it->is_symlink(entry_ec)) continue;
+    bool directory = it->is_directory(entry_ec);
+    if (!directory && !it->is_regular_file(entry_ec)) continue;
+    std::string dos = "\\" + std::filesystem::relative(it->path(), root, entry_ec).string();
     for (char& c : dos)
       if (c == '/') c = '\\';
     FileState st;
-    st.size_bytes = it->file_size(ec);
-    st.mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      it->last_write_time(ec).time_since_epoch())
-                      .count();
+    st.directory = directory;
+    if (!directory) {
+      st.size_bytes = it->file_size(entry_ec);
+      st.digest = Digest(it->path());
+      st.attributes = DosAttributes(it->path());
+      st.mtime_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        it->last_write_time(entry_ec).time_since_epoch())
+                        .count();
+    }
     snap[dos] = st;
   }
   return snap;
@@ -59,29 +198,48 @@ FolderSnapshot SnapshotFolder(const std::filesystem::path& root) {
 std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
                                          const FolderSnapshot& after) {
   std::vector<std::string> out;
-  std::string d = std::string(1, drive) + ":";
   for (const auto& [path, st] : after) {
     auto it = before.find(path);
-    if (it == before.end()) {
-      out.push_back("added " + d + path + " (" + std::to_string(st.size_bytes) + " bytes)");
-    } else if (!(it->second == st)) {
-      out.push_back("changed " + d + path + " (" + std::to_string(st.size_bytes) + " bytes)");
+    std::string size = " (" + std::to_string(st.size_bytes) + " bytes)";
+    if (it == before.end() || it->second.directory != st.directory) {
+      out.push_back(st.directory ? "added directory " + DosPath(drive, path)
+                                 : "added " + DosPath(drive, path) + size);
+    } else if (st.directory) {
+      continue;
+    } else if (it->second.digest != st.digest || it->second.size_bytes != st.size_bytes) {
+      out.push_back("changed " + DosPath(drive, path) + size);
+    } else if (it->second.attributes != st.attributes) {
+      out.push_back("changed the attributes of " + DosPath(drive, path));
+    } else if (it->second.mtime_ns != st.mtime_ns) {
+      out.push_back("stamp changed " + DosPath(drive, path) + " (bytes and attributes as before)");
     }
   }
-  for (const auto& [path, st] : before)
-    if (!after.count(path)) out.push_back("removed " + d + path);
+  for (const auto& [path, st] : before) {
+    auto it = after.find(path);
+    if (it == after.end() || it->second.directory != st.directory)
+      out.push_back((st.directory ? "removed directory " : "removed ") + DosPath(drive, path));
+  }
   return out;
 }
 
 std::vector<std::string> DescribeRun(const std::vector<std::string>& log) {
   std::vector<std::string> out;
   for (const std::string& line : log) {
-    if (line.rfind("load ", 0) == 0) {
-      out.push_back("started " + line.substr(5));
-    } else if (line.rfind("end ", 0) == 0) {
-      out.push_back(
-          line.substr(4).replace(line.substr(4).find(" code "), 6, " ended with return code "));
+    std::string_view rest = line;
+    std::string_view kind = Word(rest);
+    std::optional<std::string> words;
+    if (kind == "load") {
+      words = DescribeLoad(rest);
+    } else if (kind == "end") {
+      words = DescribeEnd(rest);
+    } else if (kind == "media") {
+      words = DescribeMedia(rest);
+    } else if (kind == "critical") {
+      words = DescribeCritical(rest);
+    } else if (kind == "vector") {
+      words = line;
     }
+    if (words) out.push_back(std::move(*words));
   }
   return out;
 }

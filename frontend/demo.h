@@ -8,27 +8,46 @@
 
 namespace frontend {
 
+// What setting up the demo PC did: an error, or notes for the user (empty when there is nothing
+// to say).
+struct DemoSetUp {
+  std::string error;
+  std::vector<std::string> notes;
+};
+
 // The demo PC's folders under DIR: media/ (the three media), c/ (drive C:, a hard disk with a
 // small AUTOEXEC.BAT) and d/ (drive D:, an empty hard disk). With `earlier`, C:\QVMAIN holds an
-// earlier installation. What exists already is kept, so the PC lives on between demos.
-// Returns an empty string, or what went wrong.
-std::string SetUpDemo(const std::filesystem::path& dir, bool earlier);
+// earlier installation; when C:\QVMAIN is there already it is kept, and a note says so. What
+// exists already is kept, so the PC lives on between demos.
+DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier);
 
-// The files of a folder tree with their sizes and modification times, by DOS path
-// ("\QVMAIN\QV.EXE").
+// The drives of the demo PC and their folders under DIR.
+struct DemoDrive {
+  char letter;
+  const char* folder;
+};
+inline constexpr DemoDrive kDemoDrives[] = {{'C', "c"}, {'D', "d"}};
+
+// The entries of a folder tree by DOS path ("\QVMAIN\QV.EXE"): directories, and files with their
+// size, a digest of their bytes, their DOS attributes and modification time.
 struct FileState {
+  bool directory = false;
   uint64_t size_bytes = 0;
+  uint64_t digest = 0;
+  int attributes = 0;  // user.dos.attr and the write permission, as DOS sees them
   int64_t mtime_ns = 0;
   friend bool operator==(const FileState&, const FileState&) = default;
 };
 using FolderSnapshot = std::map<std::string, FileState>;
 FolderSnapshot SnapshotFolder(const std::filesystem::path& root);
 
-// "added C:\QVMAIN\QV.EXE (544 bytes)", "changed C:\AUTOEXEC.BAT", "removed ..." lines.
+// "added C:\QVMAIN\QV.EXE (544 bytes)", "changed C:\AUTOEXEC.BAT (40 bytes)", "stamp changed
+// C:\X.DAT (bytes and attributes as before)", "removed C:\OLD.TXT", "added directory C:\QVMAIN".
 std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
                                          const FolderSnapshot& after);
 
-// What the programs did, from the run's event log: the loads and ends, in words.
+// What the programs did, from a run's event log, in words: starts, ends, disk changes, critical
+// errors, vectors put back. Lines it does not know are left out; none makes it fail.
 std::vector<std::string> DescribeRun(const std::vector<std::string>& log);
 
 }  // namespace frontend

@@ -1,58 +1,104 @@
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <chrono>
+#include <thread>
 
+#include "frontend/command_help.h"
 #include "frontend/commands.h"
 #include "frontend/demo.h"
 
 namespace frontend {
 
+namespace {
+
+// How long the hint stays in view before the PC's screen takes the terminal.
+constexpr auto kHintTime = std::chrono::milliseconds(1200);
+
+// The demo PC's run: paths go straight into the options, never through the command-line syntax,
+// so that any folder name works.
+RunOptions DemoRun(const std::filesystem::path& dir) {
+  RunOptions o;
+  std::filesystem::path media = dir / "media";
+  DriveSpec a;
+  a.letter = 'A';
+  a.type = DriveType::kFloppy;
+  a.host_path = (media / "quorvane").string();
+  o.drives.push_back(a);
+  for (const DemoDrive& d : kDemoDrives) {
+    DriveSpec hard;
+    hard.letter = d.letter;
+    hard.type = DriveType::kHard;
+    hard.host_path = (dir / d.folder).string();
+    o.drives.push_back(hard);
+  }
+  o.cwd_drive = 'A';
+  o.media = {{"Quorvane disk", (media / "quorvane").string()},
+             {"Bootmoat disk", (media / "bootmoat").string()}};
+  o.log_path = (dir / "last.log").string();
+  o.report_path = (dir / "last.report").string();
+  o.command = "A:INSTALL";
+  return o;
+}
+
+}  // namespace
+
 // qvpc demo [--earlier] [DIR]: the installer on a ready-made PC, on the terminal.
 int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  const std::vector<CommandDoc> commands = Commands();
+  const CommandDoc& doc = *FindCommand(commands, "demo");
   bool earlier = false;
   std::filesystem::path dir = "demo-pc";
+  bool dir_given = false;
   for (const std::string& a : args) {
+    bool option = a.size() > 1 && a[0] == '-';
+    if (option && FindOption(doc, a) == nullptr) {
+      err << "qvpc demo: unknown option " << a << "\n" << UsageText(doc);
+      return 2;
+    }
     if (a == "--earlier") {
       earlier = true;
-    } else if (!a.empty() && a[0] == '-') {
-      err << "usage: qvpc demo [--earlier] [DIR]\n";
+    } else if (dir_given) {
+      err << "qvpc demo: one DIR only, not also " << a << "\n" << UsageText(doc);
       return 2;
     } else {
       dir = a;
+      dir_given = true;
     }
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     err << "qvpc demo: the demo runs on a terminal; for scripted runs use qvpc run --keys\n";
     return 2;
   }
-  std::string error = SetUpDemo(dir, earlier);
-  if (!error.empty()) {
-    err << "qvpc demo: " << error << "\n";
+  DemoSetUp setup = SetUpDemo(dir, earlier);
+  if (!setup.error.empty()) {
+    err << "qvpc demo: " << setup.error << "\n";
     return 1;
   }
-  FolderSnapshot before = SnapshotFolder(dir / "c");
-  std::string media = (dir / "media").string();
-  std::vector<std::string> run = {"--drive",  "A:" + media + "/quorvane",
-                                  "--drive",  "C:" + (dir / "c").string(),
-                                  "--drive",  "D:" + (dir / "d").string(),
-                                  "--media",  "Quorvane disk=" + media + "/quorvane",
-                                  "--media",  "Bootmoat disk=" + media + "/bootmoat",
-                                  "--log",    (dir / "last.log").string(),
-                                  "--report", (dir / "last.report").string(),
-                                  "A:INSTALL"};
-  int status = RunCommand(run, out, err);
+  for (const std::string& note : setup.notes) out << "qvpc demo: " << note << "\n";
+  std::vector<FolderSnapshot> before;
+  for (const DemoDrive& d : kDemoDrives) before.push_back(SnapshotFolder(dir / d.folder));
 
-  std::vector<std::string> log;
-  std::ifstream in(dir / "last.log");
-  for (std::string line; std::getline(in, line);) log.push_back(line);
+  out << "qvpc demo: F12 for disks (the Bootmoat disk is there) and for ending the run.\n"
+      << std::flush;
+  std::this_thread::sleep_for(kHintTime);
+  RunOutcome outcome;
+  int status = RunWithOptions(DemoRun(dir), "qvpc demo", err, &outcome);
+  if (!outcome.started) return status;
+
   out << "\nWhat happened:\n";
-  for (const std::string& l : DescribeRun(log)) out << "  " << l << "\n";
-  std::vector<std::string> changes = DescribeChanges('C', before, SnapshotFolder(dir / "c"));
-  out << (changes.empty() ? "Nothing changed on C:.\n" : "On C:\n");
-  for (const std::string& c : changes) out << "  " << c << "\n";
-  out << "The demo PC lives in " << dir.string() << " (F12 in the run changes disks; "
-      << "remove the folder to start afresh).\n";
+  for (const std::string& l : DescribeRun(outcome.log)) out << "  " << l << "\n";
+  for (size_t i = 0; i < std::size(kDemoDrives); ++i) {
+    const DemoDrive& d = kDemoDrives[i];
+    std::vector<std::string> changes =
+        DescribeChanges(d.letter, before[i], SnapshotFolder(dir / d.folder));
+    if (changes.empty()) {
+      out << "Nothing changed on " << d.letter << ":.\n";
+      continue;
+    }
+    out << "On " << d.letter << ":\n";
+    for (const std::string& c : changes) out << "  " << c << "\n";
+  }
+  out << "The demo PC lives in " << dir.string() << "; remove the folder to start afresh.\n";
   return status;
 }
 
