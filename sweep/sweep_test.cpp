@@ -25,6 +25,14 @@ constexpr StillOpen kStillOpen[] = {
     // The earlier C:\AUTOEXEC.QV is erased before the rename that was to replace it fails
     // (C:rename:9:error=5).
     {"update", "rename error", "autoexec"},
+    // The medium taken out between two steps no DOS call can make one: the data file deleted
+    // and its temporary not yet renamed (the next installation gives the temporary its name),
+    // AUTOEXEC.BAT renamed to its backup and the new file not yet renamed (C:eject-at=164,
+    // C:eject-at=184 in the update).
+    {"install", "medium removed", "autoexec"},
+    {"update", "medium removed", "autoexec"},
+    {"removal", "medium removed", "autoexec"},
+    {"update", "medium removed", "data"},
     // The removal's writability probe C:\LIKE-WOW.MAN is left when it cannot be deleted
     // (C:delete:1:error=5).
     {"removal", "delete error", "leftovers"},
