@@ -41,3 +41,31 @@ TEST(Demo, DescribesChangesAndTheRun) {
 
 }  // namespace
 }  // namespace frontend
+
+namespace frontend {
+namespace {
+
+TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
+  pc::testing::TempDir dir;
+  ASSERT_EQ(SetUpDemo(dir.path(), true, true), "");
+  const DemoDisks disks = DemoDisksIn(dir.path(), true);
+  for (const auto& disk : {disks.quorvane, disks.bootmoat, disks.c, disks.d})
+    EXPECT_TRUE(std::filesystem::is_regular_file(disk)) << disk;
+  EXPECT_EQ(std::filesystem::file_size(disks.c), kDemoHardDiskBytes);
+  FolderSnapshot c = SnapshotImage(disks.c);
+  ASSERT_TRUE(c.count("\\AUTOEXEC.BAT"));
+  EXPECT_EQ(c["\\AUTOEXEC.BAT"].size_bytes, 41u);
+  for (const auto& [path, state] : SnapshotFolder(dir.path() / "media" / "earlier")) {
+    ASSERT_TRUE(c.count("\\QVMAIN" + path)) << path;
+    EXPECT_EQ(c["\\QVMAIN" + path].size_bytes, state.size_bytes) << path;
+  }
+  EXPECT_TRUE(SnapshotImage(disks.d).empty());
+
+  // Set up again, the disks are kept as they are.
+  const std::string before = pc::testing::ReadHostFile(disks.c);
+  ASSERT_EQ(SetUpDemo(dir.path(), true, true), "");
+  EXPECT_EQ(pc::testing::ReadHostFile(disks.c), before);
+}
+
+}  // namespace
+}  // namespace frontend
