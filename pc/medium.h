@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,9 +93,18 @@ class MediumFile {
 // Listings come in a stable order that stays the same between calls as long as the directory
 // does not change; subdirectories list "." and ".." first. Nothing is cached across calls, so
 // a listing made right after a write shows the write.
+//
+// ChangeCount lets a caller keep a listing (find next walks the one find first took): it goes
+// up with every change made through the medium or its open files to what a listing or Stat
+// shows (an entry made, removed or renamed; attributes, a stamp or a size changed). Changes made
+// on the host behind the medium's back do not count. A medium that does not count gives nullopt,
+// and then no listing of it is kept.
 class Medium {
  public:
   virtual ~Medium() = default;
+
+  // Added for kept listings; a medium without it keeps working, its listings are made anew.
+  virtual std::optional<uint64_t> ChangeCount() const { return std::nullopt; }
 
   virtual DiskGeometry Geometry() const = 0;
   virtual uint32_t FreeClusters() = 0;
