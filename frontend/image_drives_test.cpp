@@ -302,5 +302,54 @@ TEST_F(ImageDrives, InstallationAndRemovalGiveWhatFoldersGive) {
   EXPECT_EQ(ReadHostFile(image_a), quorvane_before);
 }
 
+// fsck.fat's report names nothing but clusters no file owns, which it would reclaim.
+bool OnlyLostClusters(const std::string& report) {
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.starts_with("fsck.fat ") || line == "Leaving filesystem unchanged." ||
+        line.find(" unused clusters (") != std::string::npos ||
+        line.find(" files, ") != std::string::npos)
+      continue;
+    return false;
+  }
+  return true;
+}
+
+// A run that stops part-way leaves an image the checker accepts as it is, or with clusters no
+// file owns at worst: never a file pointing at clusters that were not written, never two files
+// on one cluster.
+TEST_F(ImageDrives, ARunStoppedPartWayLeavesAtWorstLostClusters) {
+  QV_NEED_TOOL(fsck, "fsck.fat");
+  const std::vector<std::string> to_the_copy(kInstallKeys.begin(), kInstallKeys.begin() + 5);
+  std::vector<std::string> and_acknowledge = to_the_copy;
+  and_acknowledge.push_back("Enter");
+  struct Case {
+    std::string name;
+    std::vector<std::string> keys;
+    std::vector<std::string> faults;
+    int exit;
+  } cases[] = {
+      // The keys end while the copy waits on its problem box, a file half written.
+      {"keys run out mid-copy", to_the_copy, {"C:write:4:device=10"}, 255},
+      {"a write fault ends the installation", and_acknowledge, {"C:write:6+:device=10"}, 0},
+      {"the disk fills up mid-copy", and_acknowledge, {"C:full-after=20000"}, 0},
+  };
+  std::string error;
+  const pc::FatLayout layout = *pc::HardDiskLayout(32u << 20, error);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path image = d() / "stopped.img";
+    ASSERT_EQ(pc::WriteBlankImage(image, layout, {}), "");
+    std::vector<std::string> extra;
+    for (const std::string& f : c.faults) extra.insert(extra.end(), {"--fault", f});
+    Outcome o = Install("stopped", Media() / "quorvane.img", image, Media() / "bootmoat.img",
+                        c.keys, extra);
+    EXPECT_EQ(o.exit, c.exit) << o.log;
+    EXPECT_EQ(o.log.find("end QVCOPY.EXE code 131"), std::string::npos) << o.log;
+    ToolRun checked = CheckPartition(image);
+    EXPECT_TRUE(checked.exit_code == 0 || OnlyLostClusters(checked.output)) << checked.output;
+  }
+}
+
 }  // namespace
 }  // namespace frontend
