@@ -4,8 +4,12 @@
 
 DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data dosfstools mtools
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# `make fuzz` only: clang with libFuzzer and its sanitizer run times.
+FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
+# How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
+FUZZ_SECONDS ?= 300
 
-.PHONY: all build test demo bench deps clean format screenshots
+.PHONY: all build test demo bench deps clean format screenshots fuzz fuzz-build fuzz-merge
 
 all: build
 
@@ -43,12 +47,26 @@ bench: build
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
 
+# The fuzzers: a clang build of their own in build/fuzz, then every fuzzer for FUZZ_SECONDS over a
+# copy of its corpus in fuzz/corpus/. `make fuzz-merge` takes what they found into fuzz/corpus/,
+# minimised.
+fuzz-build: DEB_PACKAGES += $(FUZZ_DEB_PACKAGES)
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
+
+fuzz-merge: fuzz-build
+	fuzz/run_fuzzers.sh --merge
+
 screenshots: build
 	cmake --build --preset release -j $(JOBS) --target qvpc-screenshots
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos qvcopy install removal convert world frontend common bench -name '*.cpp' -o -name '*.h' \
+	find pc launcher ui dos qvcopy install removal convert world frontend common bench fuzz -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

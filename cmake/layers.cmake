@@ -18,7 +18,8 @@ set(QV_LAYERS
     "frontend/terminal: pc"
     "frontend: frontend/terminal world convert pc common"
     "frontend/tools: frontend frontend/terminal world pc"
-    "bench: frontend frontend/terminal world qvcopy/shared convert pc")
+    "bench: frontend frontend/terminal world qvcopy/shared convert pc"
+    "fuzz: frontend frontend/terminal world dos convert pc")
 
 # The libraries' link graph has no circle: every library can be built once all it links are.
 # Only the command line and the terminal link ncurses and libpng.

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/test_pc.h"
 #include "world/standard_programs.h"
@@ -151,6 +155,15 @@ class TerminalTmuxTest : public ::testing::Test {
   }
   std::filesystem::path Report(const std::string& name) { return dir_.path() / (name + ".json"); }
 
+  // HELLO with QVPC_TEST_CRASH=crash (unless empty), no core file, and the tty modes printed
+  // by stty once qvpc has ended.
+  std::string Crashing(const std::string& crash) {
+    std::string env = crash.empty() ? "" : "QVPC_TEST_CRASH=" + crash + " ";
+    std::string qvpc = env + Quote(qvpc_) + " run --drive A:" + Quote(drive_.string()) + " HELLO";
+    return "sh -c " +
+           Quote("ulimit -c 0; " + qvpc + "; echo \"qvpc ended with $?\"; stty -a; exec sleep 600");
+  }
+
   pc::testing::TempDir dir_;
   std::string qvpc_;
   std::filesystem::path drive_;
@@ -270,6 +283,80 @@ TEST_F(TerminalTmuxTest, TheMenuAndStopSignalsEndTheRunAndGiveTheTerminalBack) {
     EXPECT_NE(all.find("Hello from qvpc.  Press a key:"), std::string::npos) << all;
     EXPECT_EQ(tmux_->Format(c.window, "#{alternate_on} #{cursor_flag}"), "0 1") << c.window;
     EXPECT_NE(Slurp(Report(c.window)).find("\"ended\":\"quit\""), std::string::npos) << c.window;
+  }
+}
+
+// The words of `text` after `mark`, split at blanks, semicolons and line ends.
+std::vector<std::string> WordsAfter(const std::string& text, std::string_view mark) {
+  std::vector<std::string> words;
+  size_t at = text.find(mark);
+  if (at == std::string::npos) return words;
+  std::string word;
+  for (char c : text.substr(at + mark.size())) {
+    if (c == ' ' || c == ';' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+TEST_F(TerminalTmuxTest, ACrashGivesTheTerminalBackAndTheSignalStillEndsQvpc) {
+  struct Case {
+    std::string window;
+    int signal;         // sent with kill while the F12 menu is open (cursor hidden)...
+    std::string crash;  // ...or made by qvpc itself at the first key, as QVPC_TEST_CRASH asks
+  };
+  const Case cases[] = {
+      {"segv", SIGSEGV, ""},
+      {"bus", SIGBUS, ""},
+      {"fpe", SIGFPE, ""},
+      {"ill", SIGILL, ""},
+      {"abrt", SIGABRT, ""},
+      {"fault", SIGSEGV, "segv"},
+      {"term", SIGABRT, "terminate"},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(tmux_->Start(c.window, Crashing(c.crash)));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tmux_->Shows(c.window, "Press a key:")) << c.window;
+    if (c.crash.empty()) {
+      tmux_->Keys(c.window, "F12");
+      ASSERT_TRUE(tmux_->Shows(c.window, "qvpc: change disks")) << c.window;
+      ASSERT_EQ(tmux_->Format(c.window, "#{alternate_on} #{cursor_flag}"), "1 0");
+      int pid = tmux_->Child(c.window);
+      ASSERT_GT(pid, 0);
+      ASSERT_EQ(kill(pid, c.signal), 0);
+    } else {
+      tmux_->Keys(c.window, "x");
+    }
+  }
+  for (const Case& c : cases) {
+    int status = tmux_->Ended(c.window);
+    std::string all = tmux_->Screen(c.window, false, true);
+    // The signal ended qvpc as it would have without the handler: by its default action, or
+    // through the sanitizer's report in a sanitizer build.
+    EXPECT_TRUE(status == 128 + c.signal ||
+                (status == 1 && all.find("ERROR: AddressSanitizer") != std::string::npos))
+        << c.window << " ended with " << status << "\n"
+        << all;
+    if (c.crash == "terminate") {
+      EXPECT_NE(all.find("terminate called"), std::string::npos) << all;
+    }
+    // Normal screen, cursor shown, and the shell's tty modes: canonical input with echo.
+    EXPECT_EQ(tmux_->Format(c.window, "#{alternate_on} #{cursor_flag}"), "0 1") << c.window;
+    ASSERT_TRUE(Tmux::Until([&] {
+      all = tmux_->Screen(c.window, false, true);
+      return all.find("speed") != std::string::npos;
+    })) << all;
+    std::vector<std::string> modes = WordsAfter(all, "qvpc ended with ");
+    for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+      EXPECT_TRUE(std::find(modes.begin(), modes.end(), mode) != modes.end())
+          << c.window << ": " << mode << " is off\n"
+          << all;
+    }
   }
 }
 

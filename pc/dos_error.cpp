@@ -38,7 +38,44 @@ constexpr Narrowing kNarrowings[] = {
     {0x5B, {80, 3, 2, 4}, 5},            // CREATE NEW
 };
 
+struct ErrorClass {
+  uint16_t first, last;  // the codes filed so
+  uint8_t error_class, action, locus;
+};
+
+// Class, suggested action and locus as MS-DOS files them; the first row that holds a code
+// counts, codes in no row are class 13 (unknown), action 4 (abort), locus 1 (unknown).
+constexpr ErrorClass kErrorClasses[] = {
+    {1, 1, 7, 4, 1},     // invalid function: application error, abort
+    {2, 3, 8, 3, 2},     // file or path not found: not found, ask the user, block device
+    {4, 4, 1, 4, 1},     // too many open files: out of resource
+    {5, 5, 3, 3, 2},     // access denied: authorisation
+    {6, 6, 7, 4, 1},     // invalid handle
+    {7, 7, 7, 5, 5},     // memory control blocks destroyed: immediate abort, memory
+    {8, 8, 1, 4, 5},     // not enough memory
+    {9, 9, 7, 5, 5},     // invalid memory block
+    {10, 11, 9, 3, 1},   // bad environment or format: bad format
+    {12, 13, 9, 4, 1},   // invalid access or data
+    {15, 15, 8, 3, 2},   // invalid drive
+    {16, 17, 8, 3, 2},   // current directory, not the same device
+    {18, 18, 8, 3, 2},   // no more files
+    {19, 19, 11, 7, 2},  // write-protected: media, retry after the user acts
+    {21, 21, 5, 7, 2},   // drive not ready: hardware failure, retry after the user acts
+    {20, 31, 5, 4, 2},   // the other device errors
+    {32, 33, 10, 2, 2},  // sharing and lock violations: locked, retry later
+    {34, 34, 11, 7, 2},  // invalid disk change
+    {80, 80, 12, 3, 2},  // file exists: already exists
+    {82, 82, 1, 4, 2},   // cannot make directory entry
+    {83, 83, 13, 4, 1},  // fail on INT 24h
+};
+
 }  // namespace
+
+ExtendedError ExtendedErrorFor(uint16_t code) {
+  for (const ErrorClass& c : kErrorClasses)
+    if (code >= c.first && code <= c.last) return {code, c.error_class, c.action, c.locus};
+  return {code, 13, 4, 1};
+}
 
 uint16_t NarrowForFunction(uint8_t ah, uint16_t error) {
   if (error == 0) return 0;

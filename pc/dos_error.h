@@ -12,6 +12,11 @@ constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidHandle = 6;
+constexpr uint16_t kArenaTrashed = 7;
+constexpr uint16_t kNotEnoughMemory = 8;
+constexpr uint16_t kInvalidBlock = 9;
+constexpr uint16_t kBadEnvironment = 10;
+constexpr uint16_t kBadFormat = 11;
 constexpr uint16_t kInvalidAccess = 12;
 constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kCurrentDirectory = 16;
@@ -62,6 +67,17 @@ struct DosResult {
 
   bool ok() const { return status.ok(); }
 };
+
+// The extended error of INT 21h 59h: the code with its class, suggested action and locus.
+struct ExtendedError {
+  uint16_t code = 0;
+  uint8_t error_class = 0;
+  uint8_t action = 0;
+  uint8_t locus = 0;
+};
+
+// The code with the class, action and locus MS-DOS files it under.
+ExtendedError ExtendedErrorFor(uint16_t code);
 
 // The error a function gives in AX for an internal error: MS-DOS lets each handle function
 // return only the codes of its own list and gives the last code of the list for any other.

@@ -72,11 +72,11 @@ PathParse CanonicalisePath(std::string_view text, uint8_t current_drive,
         return out;
       }
       path.wildcards = true;
-    } else if (last) {
-      path.device = DeviceNamed(*name);
     }
     path.path.push_back(*name);
   }
+  // The name the path ends on, after "." and "..", is the one that may be a device's.
+  if (!path.path.empty() && !path.wildcards) path.device = DeviceNamed(path.path.back());
   if (path.ToString().size() + 1 > kMaxCanonicalBytes) {
     out.error = dos_error::kPathNotFound;
     out.path = {};

@@ -45,8 +45,8 @@ using CurrentDirectoryLookup = std::function<const DosPath*(uint8_t drive)>;
 // Canonicalises a path as the handle calls do: an optional drive letter, '/' taken as '\',
 // relative paths put behind the drive's current directory, repeated '\' squashed, "." parts
 // dropped, ".." taking off the part before it (error 3 above the root), every part cut to
-// 8.3, wildcards only in the last part. A device name as the last part, with any extension in
-// any directory, names the device.
+// 8.3, wildcards only in the last part. A device name as the last name of the path, with any
+// extension in any directory, names the device ("CON\." and "CON\X\.." too).
 PathParse CanonicalisePath(std::string_view text, uint8_t current_drive,
                            const CurrentDirectoryLookup& current_directory);
 

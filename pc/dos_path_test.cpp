@@ -86,5 +86,17 @@ TEST(CanonicalisePath, DeviceNamesInAnyDirectoryWithAnyExtension) {
   EXPECT_FALSE(Parse("CON*").path.device);
 }
 
+// Found by the path fuzzer: a path that ends on a device's name through "." or ".." named a file
+// of that name, while its canonical text named the device.
+TEST(CanonicalisePath, ThePathsLastNameDecidesAfterDotAndDotDot) {
+  for (std::string_view text : {"CLOCK$\\.", "A:\\CON\\X\\..", "NUL.TXT\\.\\.\\"}) {
+    PathParse p = Parse(text);
+    ASSERT_EQ(p.error, 0) << text;
+    ASSERT_TRUE(p.path.device) << text;
+    EXPECT_EQ(Parse(p.path.ToString()).path.device, p.path.device) << text;
+  }
+  EXPECT_FALSE(Parse("A:\\X\\CON\\..").path.device);
+}
+
 }  // namespace
 }  // namespace pc

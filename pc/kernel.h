@@ -8,8 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/critical_error.h"
+#include "pc/dos_error.h"
 #include "pc/file_system.h"
+#include "pc/file_table.h"
 #include "pc/memory.h"
+#include "pc/memory_arena.h"
 #include "pc/open_file.h"
 #include "pc/psp.h"
 #include "pc/regs.h"
@@ -24,31 +28,6 @@ class Machine;
 struct ProgramTerminated {
   uint8_t code = 0;
   uint8_t type = 0;  // 0 normal, 1 Ctrl-Break, 2 critical-error abort, 3 resident
-};
-
-enum class CriticalAnswer : uint8_t { kIgnore = 0, kRetry = 1, kAbort = 2, kFail = 3 };
-
-// What DOS tells the INT 24h handler: AH's flags, AL's drive and DI's device error code.
-struct CriticalError {
-  uint8_t drive = 0;  // 0 = A
-  uint8_t code = 0;   // 0 write-protect, 2 not ready, 0Ah write fault, 0Ch general failure...
-  bool write = false;
-  uint8_t area = 3;  // 0 DOS area, 1 FAT, 2 root directory, 3 data
-  bool allow_ignore = false;
-  bool allow_retry = true;
-  bool allow_fail = true;
-  bool character_device = false;
-  // What 59h reports while the handler runs; 0 means the device code plus 19. A sharing or lock
-  // violation passes 32 or 33 here, with code 0Ch (general failure) in DI as MS-DOS 4 does.
-  uint16_t extended = 0;
-};
-
-// The extended error of INT 21h 59h.
-struct ExtendedError {
-  uint16_t code = 0;
-  uint8_t error_class = 0;
-  uint8_t action = 0;
-  uint8_t locus = 0;
 };
 
 // Where a pointer argument points: host memory or the PC's memory.
@@ -69,13 +48,15 @@ struct ExecResult {
   uint8_t type = 0;
 };
 
-// The DOS kernel: INT 21h and INT 20h, processes, memory, handles, the console and critical
-// errors. Drive and file functions go to the FileSystem.
+// The DOS kernel: INT 21h and INT 20h in registers and the console (kernel.cpp), processes and
+// load-and-execute (process.cpp), the memory arena (MemoryArena), handles and the system file
+// table (FileTable), the extended error and INT 24h (critical_error.cpp). Drive and file
+// functions go to the FileSystem.
 class Kernel {
  public:
   static constexpr uint16_t kDosSeg = 0x0070;
   static constexpr uint16_t kFirstMcb = 0x0C00;
-  static constexpr int kSftEntries = 40;
+  static constexpr int kSftEntries = FileTable::kEntries;
 
   explicit Kernel(Machine& m);
   ~Kernel();
@@ -106,33 +87,30 @@ class Kernel {
 
   // Handles of the current process.
   // Returns the new handle, or -1 when the process or the system has no free one (DOS error 4).
-  int AllocateHandle(std::shared_ptr<OpenFile> file, bool no_inherit = false);
+  int AllocateHandle(std::shared_ptr<OpenFile> file, bool no_inherit = false) {
+    return files_.Allocate(current_psp_, std::move(file), no_inherit);
+  }
   // Whether AllocateHandle would succeed: open and create check this before touching the disk.
-  bool HandleAvailable() const;
-  std::shared_ptr<OpenFile> FileForHandle(uint16_t handle) const;
-  uint16_t CloseHandle(uint16_t handle);
-  int open_entries() const;
+  bool HandleAvailable() const { return files_.Available(current_psp_); }
+  std::shared_ptr<OpenFile> FileForHandle(uint16_t handle) const {
+    return files_.FileFor(current_psp_, handle);
+  }
+  int open_entries() const { return files_.open_entries(); }
 
   // Errors.
-  void SetExtendedError(uint16_t code, uint8_t error_class, uint8_t action, uint8_t locus);
-  void SetExtendedError(uint16_t code);  // class, action and locus from DOS's table
+  void SetExtendedError(uint16_t code, uint8_t error_class, uint8_t action, uint8_t locus) {
+    ext_error_ = {code, error_class, action, locus};
+  }
+  void SetExtendedError(uint16_t code) { ext_error_ = ExtendedErrorFor(code); }
   const ExtendedError& extended_error() const { return ext_error_; }
   // Raises INT 24h through the vector table and returns what DOS does: ignore, retry or fail.
   // An abort ends the running program (and does not return).
   CriticalAnswer RaiseCriticalError(const CriticalError& e);
 
-  // Memory control blocks. Results are DOS error codes.
-  uint16_t Allocate(uint16_t paras, uint16_t owner, uint16_t& seg, uint16_t& largest);
-  uint16_t Resize(uint16_t seg, uint16_t paras, uint16_t owner, uint16_t& largest);
-  uint16_t Free(uint16_t seg);
-  uint16_t LargestFree() const;
-  struct Block {
-    uint16_t mcb;
-    uint8_t signature;
-    uint16_t owner;
-    uint16_t size;
-  };
-  std::vector<Block> Blocks() const;
+  // The memory control blocks.
+  uint16_t LargestFree() const { return arena_.LargestFree(); }
+  using Block = MemoryArena::Block;
+  std::vector<Block> Blocks() const { return arena_.Blocks(); }
 
   // Bytes a pointer argument addresses.
   std::span<uint8_t> Bytes(Addr a, size_t n);
@@ -146,11 +124,6 @@ class Kernel {
   uint8_t dos_minor() const;
 
  private:
-  struct SftEntry {
-    std::shared_ptr<OpenFile> file;
-    int refs = 0;
-    bool no_inherit = false;
-  };
   struct Running {
     uint16_t psp;
     std::string name;
@@ -159,26 +132,24 @@ class Kernel {
     std::array<uint32_t, 256> vectors_before;
   };
 
-  void Fail(Regs& r, uint16_t code);
-  // AX gets the function's narrowed code, 59h the true one (83 after an INT 24h Fail).
-  void FailNarrowed(Regs& r, uint16_t returned, uint16_t extended);
-  void Ok(Regs& r) { r.set_carry(false); }
-  void HandleCall(Regs& r);
-  void MemoryCall(Regs& r);
-  void ExecCall(Regs& r);
+  // The one exit of the calls that report through carry: carry clear, or carry set with the
+  // function's narrowed error in AX and the true one for 59h.
+  void Finish(Regs& r, DosStatus status);
+  DosStatus HandleCall(Regs& r);
+  DosStatus MemoryCall(Regs& r);
+  DosStatus ExecCall(Regs& r);
   void Terminate(uint8_t code, uint8_t type);
   void DefaultCriticalHandler(Regs& r);
   void WriteConsole(std::string_view s);
   uint8_t ReadConsoleKey(bool echo);
   void EndProcess(const Running& p);
-  uint16_t BuildEnvironment(uint16_t source_env, std::string_view program_name, uint16_t owner,
-                            uint16_t& seg);
-  int FreeSftSlot() const;
-  uint8_t& JftSlot(uint16_t psp, int handle);
+  DosResult<uint16_t> BuildEnvironment(uint16_t source_env, std::string_view program_name,
+                                       uint16_t owner);
 
   Machine& m_;
   std::unique_ptr<FileSystem> fs_;
-  std::array<SftEntry, kSftEntries> sft_;
+  MemoryArena arena_;
+  FileTable files_;
   uint16_t root_psp_ = 0;
   uint16_t current_psp_ = 0;
   Addr dta_;
@@ -188,7 +159,6 @@ class Kernel {
   int critical_depth_ = 0;
   std::vector<Running> running_;
   std::string transcript_;
-  uint8_t jft_scratch_ = psp::kFreeHandle;
 };
 
 }  // namespace pc

@@ -3,14 +3,15 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <exception>
 
 #undef lines  // term.h defines these as macros
 #undef columns
@@ -49,6 +50,37 @@ bool IsUtf8Locale() {
 const char* StringCap(const char* name) {
   char* cap = tigetstr(const_cast<char*>(name));
   return cap == nullptr || cap == reinterpret_cast<char*>(-1) ? nullptr : cap;
+}
+
+// A capability's text as the terminal gets it: without the "$<5>" padding delays that tputs
+// would turn into waits.
+std::string WithoutPadding(const char* cap) {
+  std::string text;
+  for (const char* p = cap; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      if (const char* end = std::strchr(p, '>')) {
+        p = end;
+        continue;
+      }
+    }
+    text.push_back(*p);
+  }
+  return text;
+}
+
+// What gives the terminal back after a crash: plain attributes, the usual cursor shape and the
+// visible cursor, the normal screen. The tty modes are put back separately.
+std::string CrashRestoreText() {
+  std::string text;
+  if (const char* sgr0 = StringCap("sgr0")) text += WithoutPadding(sgr0);
+  if (StringCap("Ss") != nullptr) {
+    const char* se = StringCap("Se");
+    text += se ? WithoutPadding(se) : "\x1b[0 q";
+  }
+  for (const char* name : {"cnorm", "rmcup"}) {
+    if (const char* cap = StringCap(name)) text += WithoutPadding(cap);
+  }
+  return text;
 }
 
 void WriteOut(const char* s) {
@@ -109,6 +141,11 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
   std::setlocale(LC_CTYPE, "");
   if (!IsUtf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");
 
+  // The modes of the shell, for a crash: ncurses keeps its own copy where no signal handler can
+  // safely reach it.
+  termios shell_modes{};
+  const bool have_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+
   // Installed before ncurses starts, so that it leaves these signals to us.
   pending_signal = 0;
   for (size_t i = 0; i < kStopSignals.size(); ++i) {
@@ -129,12 +166,8 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
     return nullptr;
   }
   t->open_ = true;
-  // A program fault that ends qvpc through std::terminate gives the terminal back first; the
-  // handler needs no state of its own, as ncurses keeps the screen it ends.
-  t->saved_terminate_ = std::set_terminate([] {
-    endwin();
-    std::abort();
-  });
+  if (have_modes) t->crash_guard_ = CrashGuard::Arm(CrashRestoreText(), shell_modes);
+  if (const char* crash = std::getenv("QVPC_TEST_CRASH")) t->test_crash_ = crash;
   raw();
   noecho();
   nonl();
@@ -187,6 +220,7 @@ InputEvent CursesTerminal::Read(int timeout_ms) {
   if (pending_signal != 0) return {InputEvent::Kind::kSignal, pending_signal};
   if (c == KEY_RESIZE) return {InputEvent::Kind::kResize, 0};
   if (c == ERR || c < 0 || c > 0xFF) return {};
+  if (!test_crash_.empty()) CrashForTest(test_crash_);
   return {InputEvent::Kind::kByte, c};
 }
 
@@ -258,9 +292,9 @@ void CursesTerminal::Close(const ScreenModel* final_screen) {
   }
   curs_set(1);
   endwin();
-  std::set_terminate(saved_terminate_);
   delscreen(screen_);
   screen_ = nullptr;
+  crash_guard_.reset();
   for (size_t i = 0; i < kStopSignals.size(); ++i)
     sigaction(kStopSignals[i], &saved_->actions[i], nullptr);
   pending_signal = 0;

@@ -4,15 +4,17 @@
 // decoder makes keys of them) on the alternate screen, in UTF-8. Closing it gives everything back:
 // tty modes, cursor shape and visibility, the normal screen, the locale and the signal handlers.
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT do not kill the process while the terminal is open: Read()
-// reports them, so the run can end and close the terminal properly.
+// reports them, so the run can end and close the terminal properly. A crash meanwhile (a fault
+// signal, std::terminate) gives back the modes, the cursor and the normal screen before the
+// process ends (CrashGuard).
 #pragma once
 
-#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "frontend/terminal/terminal_crash_guard.h"
 #include "frontend/terminal/terminal_io.h"
 #include "frontend/terminal/terminal_renderer.h"
 
@@ -57,7 +59,8 @@ class CursesTerminal : public TerminalIo {
   CursorForm cursor_form_ = CursorForm::kBlock;
   bool shape_sent_ = false;
   bool open_ = false;
-  std::terminate_handler saved_terminate_ = nullptr;
+  std::unique_ptr<CrashGuard> crash_guard_;
+  std::string test_crash_;  // QVPC_TEST_CRASH, for CrashForTest
 };
 
 }  // namespace frontend

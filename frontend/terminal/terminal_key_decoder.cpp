@@ -122,8 +122,11 @@ constexpr std::array<TildeKey, 28> kTildeKeys = {{
     {34, nullptr, 8, kShift},
 }};
 
+// No key's sequence has a number above this; a larger one is a report, or garbage.
+constexpr int kLargestParam = 999;
+
 // Splits "1;5" into numbers; false when the parameters hold anything else (private markers of
-// mouse and other reports).
+// mouse and other reports, numbers too large for a key).
 bool ParseParams(const std::string& params, std::array<int, 2>& values) {
   values = {1, 1};
   size_t index = 0;
@@ -131,6 +134,7 @@ bool ParseParams(const std::string& params, std::array<int, 2>& values) {
   for (char c : params) {
     if (c >= '0' && c <= '9') {
       value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > kLargestParam) return false;
     } else if (c == ';') {
       if (index < values.size() && value >= 0) values[index] = value;
       ++index;

@@ -162,6 +162,17 @@ TEST(KeyDecoderTest, ReportsAndBrokenSequencesTypeNothing) {
   });
 }
 
+// Found by the key decoder's fuzzer: ten digits overflowed the number they were read into.
+TEST(KeyDecoderTest, NumbersTooLargeForAnyKeyTypeNothing) {
+  Check({
+      {"\x1b[4444444444~", {}},
+      {"\x1b[1;4444444444A", {}},
+      {"\x1bO4444444444P", {}},
+      {"\x1b[1000~x", {0x2D78}},  // the next key is read as usual
+      {"\x1b[24;999~", {kMenu}},  // the largest number a key's sequence may hold
+  });
+}
+
 TEST(KeyDecoderTest, APendingSequenceWaitsForTheTimeout) {
   KeyDecoder decoder;
   std::vector<TerminalKey> keys;

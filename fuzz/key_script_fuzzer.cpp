@@ -1,0 +1,43 @@
+// Key scripts: every text parses to steps or to an error, never both; the steps' lines lie in
+// the text; a blank line put in front moves every step one line down and changes nothing else.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "world/key_script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const world::KeyScriptResult result = world::ParseKeyScript(text);
+  QV_FUZZ_CHECK(result.error.empty() || result.steps.empty());
+  QV_FUZZ_CHECK(result.error.empty() || result.error.starts_with("line "));
+
+  const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  int last_line = 1;
+  for (const world::ScriptStep& step : result.steps) {
+    QV_FUZZ_CHECK(step.line >= last_line && step.line <= lines);
+    last_line = step.line;
+    if (step.kind == world::ScriptStep::Kind::kInsert ||
+        step.kind == world::ScriptStep::Kind::kEject) {
+      QV_FUZZ_CHECK(step.drive >= 'A' && step.drive <= 'Z');
+    }
+    if (step.kind == world::ScriptStep::Kind::kInsert ||
+        step.kind == world::ScriptStep::Kind::kDump) {
+      QV_FUZZ_CHECK(!step.arg.empty());
+    }
+  }
+
+  const world::KeyScriptResult moved = world::ParseKeyScript("\n" + std::string(text));
+  QV_FUZZ_CHECK(moved.error.empty() == result.error.empty());
+  QV_FUZZ_CHECK(moved.steps.size() == result.steps.size());
+  for (size_t i = 0; i < moved.steps.size(); ++i) {
+    const world::ScriptStep& a = result.steps[i];
+    const world::ScriptStep& b = moved.steps[i];
+    QV_FUZZ_CHECK(a.kind == b.kind && a.key == b.key && a.drive == b.drive && a.arg == b.arg &&
+                  a.line + 1 == b.line);
+  }
+  return 0;
+}
