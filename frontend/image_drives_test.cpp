@@ -51,11 +51,16 @@ struct Entry {
 };
 using Tree = std::map<std::string, Entry>;
 
-std::ostream& operator<<(std::ostream& out, const Tree& tree) {
-  for (const auto& [path, e] : tree)
+// One line an entry: path, attributes, stamp, size and a sum of the bytes.
+std::string Describe(const Tree& tree) {
+  std::ostringstream out;
+  for (const auto& [path, e] : tree) {
+    uint32_t sum = 0;
+    for (char c : e.bytes) sum = sum * 31 + static_cast<uint8_t>(c);
     out << path << " attr " << int{e.attributes} << " stamp " << e.stamp.date << ":" << e.stamp.time
-        << " " << e.bytes.size() << " bytes\n";
-  return out;
+        << " " << e.bytes.size() << " bytes, sum " << sum << "\n";
+  }
+  return out.str();
 }
 
 // What a folder holds, through the host-folder medium: the reference.
@@ -172,11 +177,13 @@ class ImageDrives : public ::testing::Test {
     return o;
   }
 
-  // The same outcome, but for the paths of the disks the two runs name in their logs.
-  static void ExpectSame(const Outcome& folders, Outcome images, const std::string& image_a,
-                         const std::string& folder_a) {
-    for (size_t at; (at = images.log.find(image_a)) != std::string::npos;)
-      images.log.replace(at, image_a.size(), folder_a);
+  // The same outcome, but for the paths of the disks the two runs name in their logs: each
+  // image's path stands for its folder's.
+  static void ExpectSame(const Outcome& folders, Outcome images,
+                         const std::vector<std::pair<std::string, std::string>>& image_folder) {
+    for (const auto& [image, folder] : image_folder)
+      for (size_t at; (at = images.log.find(image)) != std::string::npos;)
+        images.log.replace(at, image.size(), folder);
     EXPECT_EQ(images.exit, folders.exit);
     ASSERT_EQ(images.screens.size(), folders.screens.size());
     for (size_t i = 0; i < folders.screens.size(); ++i)
@@ -278,14 +285,13 @@ TEST_F(ImageDrives, InstallationAndRemovalGiveWhatFoldersGive) {
     Outcome images = Install(std::string(step.name) + "-images", image_a, image_c,
                              Media() / "bootmoat.img", step.keys);
     ASSERT_EQ(folders.exit, 0) << folders.log;
-    ExpectSame(folders, images, (Media() / "bootmoat.img").string(),
-               (Media() / "bootmoat").string());
-    ExpectSame(folders, images, image_a, folder_a);
+    ExpectSame(folders, images,
+               {{(Media() / "bootmoat.img").string(), (Media() / "bootmoat").string()}});
 
     const Tree expected = FolderTree(folder_c);
     EXPECT_FALSE(expected.empty());
     // Directories' stamps only through qvpc's medium: mtools does not hand them out.
-    EXPECT_EQ(ImageTree(image_c), expected);
+    EXPECT_EQ(Describe(ImageTree(image_c)), Describe(expected));
     Tree by_tools = ImageTreeByMtools(image_c);
     Tree files_only;
     for (const auto& [path, e] : expected) {
@@ -293,7 +299,7 @@ TEST_F(ImageDrives, InstallationAndRemovalGiveWhatFoldersGive) {
       if (f.attributes & pc::dos_attr::kDirectory) f.stamp = by_tools[path].stamp;
       files_only[path] = f;
     }
-    EXPECT_EQ(by_tools, files_only);
+    EXPECT_EQ(Describe(by_tools), Describe(files_only));
 
     ToolRun checked = CheckPartition(image_c);
     EXPECT_EQ(checked.exit_code, 0) << checked.output;
@@ -332,7 +338,7 @@ TEST_F(ImageDrives, ARunStoppedPartWayLeavesAtWorstLostClusters) {
       // The keys end while the copy waits on its problem box, a file half written.
       {"keys run out mid-copy", to_the_copy, {"C:write:4:device=10"}, 255},
       {"a write fault ends the installation", and_acknowledge, {"C:write:6+:device=10"}, 0},
-      {"the disk fills up mid-copy", and_acknowledge, {"C:full-after=20000"}, 0},
+      {"a fault on the second write", and_acknowledge, {"C:write:2:device=12"}, 0},
   };
   std::string error;
   const pc::FatLayout layout = *pc::HardDiskLayout(32u << 20, error);

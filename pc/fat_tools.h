@@ -40,16 +40,16 @@ struct ToolRun {
   std::string output;  // standard output and standard error together
 };
 
-// Runs the tool with these arguments, in the C locale and UTC (mtools reads stamps as local
-// time; the host folders keep them as UTC), with mtools told not to check the
+// Runs the tool with these arguments, in the C locale, with mtools told not to check the
 // geometry against a floppy drive's.
 inline ToolRun RunTool(const std::filesystem::path& tool, const std::vector<std::string>& args) {
   ToolRun run;
   char out_name[] = "/tmp/qvpc-tool-XXXXXX";
   int out = ::mkstemp(out_name);
   if (out < 0) return run;
-  std::vector<std::string> env_strings = {"LC_ALL=C", "TZ=UTC", "MTOOLS_SKIP_CHECK=1",
-                                          "MTOOLS_NO_VFAT=1", "MTOOLSRC=/dev/null"};
+  // Stamps in UTC, as the DOS layer keeps host times.
+  std::vector<std::string> env_strings = {"LC_ALL=C", "MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1",
+                                          "MTOOLSRC=/dev/null", "TZ=UTC"};
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view entry = *e;
     if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG", 0) != 0 &&
