@@ -24,8 +24,10 @@ constexpr std::string_view kInstall =
 constexpr uint64_t kFloppyBytes = 1474560;
 
 // One installation: A: the program disk, C: a fresh 1.44 MB disk (a folder of that size, or a
-// blank image), the Bootmoat disk put in at the end. Returns QVCOPY's code for the launcher.
-int InstallOnce(const fs::path& media, bool images) {
+// blank image), the Bootmoat disk put in at the end. Returns QVCOPY's code for the launcher;
+// `elapsed` gets the time from setting up the drives to the end of the PC, which syncs the
+// images, without making the blank disk.
+int InstallOnce(const fs::path& media, bool images, std::chrono::nanoseconds& elapsed) {
   pc::testing::PcBuilder b;
   b.programs = world::StandardPrograms();
   pc::DriveConfig a;
@@ -43,6 +45,7 @@ int InstallOnce(const fs::path& media, bool images) {
     c.size_bytes = kFloppyBytes;
   }
   b.Configure('C', c);
+  const auto start = std::chrono::steady_clock::now();
   auto m = b.Build('A');
   const fs::path bootmoat = media / (images ? "bootmoat.img" : "bootmoat");
   world::ScriptKeySource::Actions actions;
@@ -52,21 +55,26 @@ int InstallOnce(const fs::path& media, bool images) {
   world::KeyScriptResult keys = world::ParseKeyScript(kInstall);
   m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   m->kernel().RunCommand("A:INSTALL");
+  int code = -1;
   for (const std::string& line : m->log().lines())
-    if (line.rfind("end QVCOPY.EXE code ", 0) == 0) return std::stoi(line.substr(20));
-  return -1;
+    if (line.rfind("end QVCOPY.EXE code ", 0) == 0) code = std::stoi(line.substr(20));
+  m.reset();
+  elapsed = std::chrono::steady_clock::now() - start;
+  return code;
 }
 
-// Arg 0: folders, 1: images.
+// Arg 0: folders, 1: images; the time of the installation alone.
 void BM_InstallOnto144(benchmark::State& state) {
   pc::testing::TempDir dir;
   world::WriteMedia(dir.path());
   for (auto _ : state) {
-    if (InstallOnce(dir.path(), state.range(0) != 0) != 131)
+    std::chrono::nanoseconds elapsed{0};
+    if (InstallOnce(dir.path(), state.range(0) != 0, elapsed) != 131)
       state.SkipWithError("installation did not finish");
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
   }
 }
-BENCHMARK(BM_InstallOnto144)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallOnto144)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Both in turn, each iteration; the counter "images/folders" is the ratio of their times.
 void BM_InstallImagesOverFolders(benchmark::State& state) {
@@ -75,14 +83,13 @@ void BM_InstallImagesOverFolders(benchmark::State& state) {
   std::chrono::nanoseconds folders{0};
   std::chrono::nanoseconds images{0};
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    bool ok = InstallOnce(dir.path(), false) == 131;
-    auto middle = std::chrono::steady_clock::now();
-    ok &= InstallOnce(dir.path(), true) == 131;
-    auto end = std::chrono::steady_clock::now();
+    std::chrono::nanoseconds on_folders{0};
+    std::chrono::nanoseconds on_images{0};
+    bool ok = InstallOnce(dir.path(), false, on_folders) == 131;
+    ok &= InstallOnce(dir.path(), true, on_images) == 131;
     if (!ok) state.SkipWithError("installation did not finish");
-    folders += middle - start;
-    images += end - middle;
+    folders += on_folders;
+    images += on_images;
   }
   state.counters["folders_ms"] = benchmark::Counter(static_cast<double>(folders.count()) / 1e6,
                                                     benchmark::Counter::kAvgIterations);
