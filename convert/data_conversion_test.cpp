@@ -367,7 +367,9 @@ TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
       {"C:read:8:device=11", 9, 2},
       {"C:full-after=60", 11, 0},
       {"C:full-after=150", 10, 1},
-      {"C:full-after=330", 12, 2},
+      // The settings file is never the one to fill the disk: the user file has given back more room
+      // than the settings take.
+      {"C:write:8:device=10", 12, 2},
       {"C:write:2:device=10", 11, 0},
       {"C:delete:QVLOG:error=5", 13, 0},
       {"C:delete:QVUSERS.DBF:error=5", 13, 1},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "dos/error_state.h"
 #include "dos/service_frame.h"
@@ -11,7 +12,11 @@ namespace dos {
 
 namespace {
 
-constexpr std::string_view kScratchName = "LIKE-WOW.MAN";
+// The scratch file of DriveWritable is LIKE-WOW.MAN; when a file of that name is there,
+// LIKE-WOW.M00 to M99.
+constexpr std::string_view kScratchBase = "LIKE-WOW.";
+constexpr std::string_view kScratchExtension = "MAN";
+constexpr int kScratchAlternatives = 100;
 
 uint8_t UpperCode(std::string_view drive) {
   auto c = static_cast<uint8_t>(drive.front());
@@ -127,14 +132,35 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
   bool created = false;
   int handle = -1;  // open scratch file, -1 when none
 
-  auto create = [&] {
-    size_t n = 0;
-    if (!drive.empty()) {
-      name[n++] = static_cast<uint8_t>(drive.front());
-      name[n++] = ':';
+  // The scratch name with this extension in WorkBuffer, in the drive's current directory.
+  auto put_name = [&](std::string_view extension) {
+    std::string text;
+    if (!drive.empty()) text = {drive.front(), ':'};
+    text.append(kScratchBase).append(extension);
+    std::copy(text.begin(), text.end(), name.begin());
+    name[text.size()] = 0;
+  };
+  // A name that no entry has: the seed's own, else LIKE-WOW.M00 to M99. A file of the user's
+  // is never emptied or erased.
+  auto pick_free_name = [&] {
+    for (int i = -1; i < kScratchAlternatives; ++i) {
+      if (i < 0) {
+        put_name(kScratchExtension);
+      } else {
+        const char extension[] = {'M', static_cast<char>('0' + i / 10),
+                                  static_cast<char>('0' + i % 10)};
+        put_name(std::string_view(extension, sizeof extension));
+      }
+      pc::Regs r{.ax = 0x4300, .dx = 0, .ds_host = name.data()};
+      CallDos(s, r);
+      // A name DOS cannot find is free, or names a drive or path that the create will report.
+      if (r.carry()) return true;
     }
-    std::copy(kScratchName.begin(), kScratchName.end(), name.begin() + static_cast<long>(n));
-    name[n + kScratchName.size()] = 0;
+    return false;
+  };
+
+  auto create = [&] {
+    if (!pick_free_name()) return SetErrorFromDos(s, kCodeFileExists);
     pc::Regs r{.ax = 0x3C00, .cx = 0x20, .dx = 0, .ds_host = name.data()};
     CallDos(s, r);
     if (r.carry()) {
@@ -146,8 +172,9 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
     handle = r.ax;
   };
 
-  // Close and delete, whose results do not count, are also the way out after a critical error,
-  // so that the scratch file is not left behind when a critical error strikes after the create.
+  // Close and delete are also the way out after a critical error, so that the scratch file is
+  // not left behind when a critical error strikes after the create. A drive that refuses to
+  // delete the file cannot have files removed from it: that is a failure.
   auto close_and_delete = [&] {
     if (handle >= 0) {
       pc::Regs close{.ax = 0x3E00, .bx = static_cast<uint16_t>(handle)};
@@ -158,6 +185,7 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
       created = false;
       pc::Regs erase{.ax = 0x4100, .dx = 0, .ds_host = name.data()};
       CallDos(s, erase);
+      if (erase.carry() && !DosFailed(s)) SetErrorFromDos(s, erase.ax);
     }
   };
 

@@ -161,12 +161,27 @@ TEST_F(DriveTest, DriveWritableCreatesAndRemovesItsScratchFile) {
   EXPECT_FALSE(pc.Exists('A', "LIKE-WOW.MAN"));
   EXPECT_EQ(pc.OpenEntries(), entries);
   pc.before_dos = nullptr;
-  // In the drive's current directory, where a read-only file of the name is in the way.
+  // In the drive's current directory, where a read-only file of the name is in the way: the
+  // next free name is taken, and the file stays as it was.
   pc.ChangeDir("C:\\QVMAIN");
-  EXPECT_EQ(DriveWritable(pc.s(), "C"), 0);
-  EXPECT_EQ(DosErrorCode(pc.s()), 87);
+  pc.Write('C', "QVMAIN/LIKE-WOW.M00", "the user's");
+  EXPECT_EQ(DriveWritable(pc.s(), "C"), -1);
+  EXPECT_EQ(DosErrorCode(pc.s()), 0);
   EXPECT_TRUE(pc.Exists('C', "QVMAIN/LIKE-WOW.MAN"));
+  EXPECT_EQ(pc.Read('C', "QVMAIN/LIKE-WOW.M00"), "the user's");
+  EXPECT_FALSE(pc.Exists('C', "QVMAIN/LIKE-WOW.M01"));
   EXPECT_EQ(pc.transcript(), "");
+}
+
+TEST_F(DriveTest, DriveWritableLeavesTheUsersFileOfItsNameAndReportsAScratchFileItCannotDelete) {
+  pc.Write('C', "LIKE-WOW.MAN", "the user's own");
+  EXPECT_EQ(DriveWritable(pc.s(), "C"), -1);
+  EXPECT_EQ(pc.Read('C', "LIKE-WOW.MAN"), "the user's own");
+  EXPECT_FALSE(pc.Exists('C', "LIKE-WOW.M00"));
+  pc.Fault("C:delete:LIKE-WOW.M00:error=5");
+  EXPECT_EQ(DriveWritable(pc.s(), "C"), 0);
+  EXPECT_EQ(DosErrorCode(pc.s()), 75);
+  EXPECT_EQ(pc.Read('C', "LIKE-WOW.MAN"), "the user's own");
 }
 
 }  // namespace

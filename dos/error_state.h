@@ -33,6 +33,7 @@ inline constexpr uint16_t kCodeAccessDenied = 5;
 inline constexpr uint16_t kCodeInvalidDrive = 15;
 inline constexpr uint16_t kCodeNoMoreFiles = 18;
 inline constexpr uint16_t kCodeBadFilename = 19;
+inline constexpr uint16_t kCodeFileExists = 20;
 inline constexpr uint16_t kCodeDiskFull = 21;
 inline constexpr uint16_t kCodeDirectoryFull = 22;
 inline constexpr uint16_t kCodeInputPastEnd = 23;

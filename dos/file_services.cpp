@@ -20,6 +20,16 @@ bool IsNoMatch(uint16_t code) {
   return code == kCodeFileNotFound || code == kCodeNoMoreFiles;
 }
 
+// A search that fails gives "file not found" or "no more files" in AX whatever stopped it (DOS
+// narrows a refused search to 18); on DOS 3 and later the extended error tells a search that
+// found nothing from one the drive refused. 0 for no match, else the failure's code.
+uint16_t SearchFailure(Services& s, uint16_t code) {
+  if (!IsNoMatch(code) || s.dos_major < 3) return IsNoMatch(code) ? 0 : code;
+  pc::Regs r{.ax = 0x5900, .bx = 0};
+  CallDos(s, r);
+  return IsNoMatch(r.ax) ? 0 : r.ax;
+}
+
 // Makes FindRecord the disk transfer area and starts a search for the name in WorkBuffer.
 pc::Regs FindFirst(Services& s, uint8_t mask) {
   pc::Regs dta{.ax = 0x1A00, .dx = 0, .ds_host = s.find_record.data()};
@@ -60,7 +70,7 @@ int16_t CountMatches(Services& s, std::string_view name, uint8_t mask, Select se
       if (selected()) ++count;
       r = FindNext(s);
     }
-    if (!IsNoMatch(r.ax)) return SetErrorFromDos(s, r.ax);
+    if (uint16_t code = SearchFailure(s, r.ax)) return SetErrorFromDos(s, code);
     result = count;
   });
   return result;
@@ -75,11 +85,17 @@ int16_t FileExists(Services& s, std::string_view name) {
     pc::Regs r = FindFirst(s, kFileSearchMask);
     if (!r.carry()) {
       result = -1;
-    } else if (!IsNoMatch(r.ax)) {
-      SetErrorFromDos(s, r.ax);
+    } else if (uint16_t code = SearchFailure(s, r.ax)) {
+      SetErrorFromDos(s, code);
     }
   });
   return result;
+}
+
+uint32_t FoundFileSize(const Services& s) {
+  uint32_t size = 0;
+  for (size_t i = 0; i < 4; ++i) size |= uint32_t{s.find_record[kFindSizeOffset + i]} << (8 * i);
+  return size;
 }
 
 int16_t FileCount(Services& s, std::string_view name) {

@@ -15,8 +15,11 @@ namespace dos {
 inline constexpr size_t kDirNameField = 12;
 
 // -1 when at least one file (read-only, hidden, system or archive; no directory) matches the
-// name, which may hold wildcards; else 0. No match is no failure.
+// name, which may hold wildcards; else 0. No match is no failure; a search the drive refuses is
+// one, even where DOS gives it as "no more files" (the extended error tells).
 int16_t FileExists(Services& s, std::string_view name);
+// The size of the file that the last search found (FindRecord).
+uint32_t FoundFileSize(const Services& s);
 // The number of files that match, as FileExists counts them; 0 on failure.
 int16_t FileCount(Services& s, std::string_view name);
 // The number of matching directories that carry no attribute but the directory bit and whose

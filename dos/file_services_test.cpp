@@ -72,6 +72,22 @@ TEST_F(SearchTest, FileExistsAndFileCountMatchFilesOfEveryAttributeButNoDirector
   }
 }
 
+TEST_F(SearchTest, ASearchTheDriveRefusesIsAFailureNotNoMatch) {
+  // DOS gives the refused search 18 in AX, as if nothing matched; 59h says 5.
+  pc.Fault("C:find:PLAIN*.*:error=5");
+  for (std::string_view name : {"C:\\PLAIN.TXT", "C:\\PLAIN"}) {
+    EXPECT_EQ(FileExists(pc.s(), name), 0) << name;
+    EXPECT_EQ(DosErrorCode(pc.s()), 75) << name;
+    EXPECT_EQ(FileCount(pc.s(), name), 0) << name;
+    EXPECT_EQ(DosErrorCode(pc.s()), 75) << name;
+    EXPECT_EQ(DirCount(pc.s(), name), 0) << name;
+    EXPECT_EQ(DosErrorCode(pc.s()), 75) << name;
+  }
+  EXPECT_EQ(FileExists(pc.s(), "C:\\OTHER.DAT"), -1);
+  EXPECT_EQ(FileExists(pc.s(), "C:\\NONE.DAT"), 0);
+  EXPECT_EQ(DosErrorCode(pc.s()), 0);
+}
+
 TEST_F(SearchTest, DirCountAndReadDirNamesTakeOnlyPlainDirectoriesWithoutDots) {
   struct Case {
     std::string pattern;

@@ -19,6 +19,7 @@ namespace dos {
 inline constexpr size_t kWorkBufferBytes = 66;
 inline constexpr size_t kFindRecordBytes = 43;
 inline constexpr size_t kFindAttributeOffset = 21;
+inline constexpr size_t kFindSizeOffset = 26;
 inline constexpr size_t kFindNameOffset = 30;
 inline constexpr size_t kFindNameBytes = 13;
 

@@ -6,6 +6,7 @@
 #include "dos/file_services.h"
 #include "dos/text_files.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "qvcopy/shared/service_erase.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
 #include "ui/message_box.h"
@@ -16,10 +17,10 @@ namespace {
 
 constexpr std::string_view kAutoexec = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view kAutoexecBackup = "C:\\AUTOEXEC.QV";
-constexpr size_t kCopyBuffer = 4096;
+// The new AUTOEXEC.BAT while it is written.
+constexpr std::string_view kNewAutoexec = "C:\\AUTOEXEC.$QV";
 constexpr size_t kProposalIndent = 30;
 constexpr int kQuestionOffset = 15;
-constexpr size_t kFindSizeOffset = 26;  // of a DOS find record
 
 void ShowExplanation(qvcopy::QvCopy& q, const std::array<std::string, 5>& lines) {
   ui::ErrorBeep(q.ui);
@@ -55,20 +56,6 @@ void ShowNotUpdated(qvcopy::QvCopy& q) {
   q.ui.last_key = ui::WaitKey(q.ui);
 }
 
-enum class UpdateResult {
-  kDone,
-  kUnchanged,    // a step before the write failed: C:\AUTOEXEC.BAT is as it was
-  kWriteFailed,  // the write failed: the file may be cut short
-};
-
-// The size that the directory search of the last FileExists found.
-uint32_t FoundFileSize(const qvcopy::QvCopy& q) {
-  uint32_t size = 0;
-  for (size_t i = 0; i < 4; ++i)
-    size |= uint32_t{q.dos.find_record[kFindSizeOffset + i]} << (8 * i);
-  return size;
-}
-
 // The old file's lines into elements 1 onward of an array with room for n more; false when
 // they cannot be read.
 bool ReadOldLines(qvcopy::QvCopy& q, dos::LineArray& lines, size_t n) {
@@ -79,40 +66,44 @@ bool ReadOldLines(qvcopy::QvCopy& q, dos::LineArray& lines, size_t n) {
   return !dos::DosFailed(q.dos);
 }
 
-UpdateResult WriteStartUpLines(qvcopy::QvCopy& q, const std::array<std::string, 5>& start_up) {
+// The old AUTOEXEC.BAT becomes AUTOEXEC.QV, in place of an earlier copy.
+bool KeepOldFile(qvcopy::QvCopy& q) {
+  const bool earlier_copy = dos::FileExists(q.dos, kAutoexecBackup) != 0;
+  if (dos::DosFailed(q.dos)) return false;
+  if (earlier_copy && qvcopy::EraseWithinServices(q, kAutoexecBackup) != 0) return false;
+  dos::RenameFile(q.dos, kAutoexec, kAutoexecBackup);
+  return !dos::DosFailed(q.dos);
+}
+
+// The new file is written whole under a name of its own; only then does the old file become
+// the copy and the new one take its name. Every failure leaves AUTOEXEC.BAT as it was.
+bool WriteStartUpLines(qvcopy::QvCopy& q, const std::array<std::string, 5>& start_up) {
   const size_t n = start_up.size();
   dos::LineArray lines(n + 1);
-  const bool exists = dos::FileExists(q.dos, kAutoexec);
+  const bool exists = dos::FileExists(q.dos, kAutoexec) != 0;
   // A drive that cannot be searched says nothing about the file: writing a new one could
   // replace the user's file without a copy.
-  if (dos::DosFailed(q.dos)) return UpdateResult::kUnchanged;
-  if (exists) {
-    // An empty file has no lines to keep, and the line arrays refuse to read one.
-    const bool empty = FoundFileSize(q) == 0;
-    std::string buffer(kCopyBuffer, ' ');
-    int16_t status = 0;
-    dos::CopyFile(q.dos, kAutoexec, kAutoexecBackup, buffer, status);
-    if (dos::DosFailed(q.dos)) return UpdateResult::kUnchanged;
-    if (!empty && !ReadOldLines(q, lines, n)) return UpdateResult::kUnchanged;
-    for (size_t i = lines.size() - 1 - n; i >= 1; --i) lines[i + n] = std::move(lines[i]);
-  }
+  if (dos::DosFailed(q.dos)) return false;
+  // An empty file has no lines to keep, and the line arrays refuse to read one.
+  if (exists && dos::FoundFileSize(q.dos) != 0 && !ReadOldLines(q, lines, n)) return false;
+  for (size_t i = lines.size() - 1 - n; i >= 1; --i) lines[i + n] = std::move(lines[i]);
   for (size_t i = 0; i < n; ++i) lines[i + 1] = start_up[i];
-  dos::SaveTextFile(q.dos, kAutoexec, lines);
-  if (!dos::DosFailed(q.dos)) return UpdateResult::kDone;
-  return exists ? UpdateResult::kWriteFailed : UpdateResult::kUnchanged;
+
+  dos::SaveTextFile(q.dos, kNewAutoexec, lines);
+  const bool written = !dos::DosFailed(q.dos);
+  if (written && (!exists || KeepOldFile(q))) {
+    dos::RenameFile(q.dos, kNewAutoexec, kAutoexec);
+    if (!dos::DosFailed(q.dos)) return true;
+    if (exists) dos::RenameFile(q.dos, kAutoexecBackup, kAutoexec);
+  }
+  qvcopy::EraseWithinServices(q, kNewAutoexec);
+  return false;
 }
 
 void Update(qvcopy::QvCopy& q, const std::array<std::string, 5>& start_up) {
   qvcopy::BlankLine(q, kQuestionOffset);
   qvcopy::WriteLine(q, kQuestionOffset, "  Updating AUTOEXEC... ");
-  const UpdateResult result = WriteStartUpLines(q, start_up);
-  if (result == UpdateResult::kDone) return;
-  // A write that failed part-way may have cut the file short: its copy puts it back.
-  if (result == UpdateResult::kWriteFailed) {
-    std::string buffer(kCopyBuffer, ' ');
-    int16_t status = 0;
-    dos::CopyFile(q.dos, kAutoexecBackup, kAutoexec, buffer, status);
-  }
+  if (WriteStartUpLines(q, start_up)) return;
   ui::ErrorReport(q.ui, "Unable to access C:\\AUTOEXEC.BAT",
                   "The AUTOEXEC file will NOT be updated.");
 }

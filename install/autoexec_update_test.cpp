@@ -141,32 +141,41 @@ TEST(AutoexecUpdate, NoLeavesDriveCAsItWas) {
   EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.QV"));
 }
 
-TEST(AutoexecUpdate, AFailureIsReportedAndLeavesTheFileAsItWas) {
-  // Drive C nearly full, the target on D: the copy fits, the longer new file does not.
+TEST(AutoexecUpdate, AFailureIsReportedAndLeavesDriveCAsItWas) {
+  // Drive C nearly full, the target on D: the old file fits, the longer new one does not.
   const uint64_t c_size = 200 * 1024;
   const pc::GeometryResult g = pc::ComputeGeometry({true, c_size, 512, 1, std::nullopt});
   ASSERT_TRUE(g.geometry) << g.error;
   std::string long_file;
   for (int i = 0; i < 50; ++i) long_file += "REM 45678901234567\r\n";  // 1000 bytes, 2 clusters
   const size_t filler = (size_t{g.geometry->total_clusters} - 2 - 2) * 512;
+  const std::string old_file = "PATH C:\\DOS\r\n";
 
   struct Case {
     std::string name;
     std::string fault;
     std::string old_file;
-    bool copy_made;
+    std::optional<std::string> old_copy;  // an AUTOEXEC.QV of an earlier installation
   } cases[] = {
-      {"unreadable", "C:open:AUTOEXEC.BAT:error=5", "PATH C:\\DOS\r\n", false},
-      {"drive not ready while searching", "C:find:AUTOEXEC.BAT:device=2", "PATH C:\\DOS\r\n",
-       false},
-      {"disk full while writing", "", long_file, true},
+      {"unreadable", "C:open:AUTOEXEC.BAT:error=5", old_file, std::nullopt},
+      {"drive not ready while searching", "C:find:AUTOEXEC.BAT:device=2", old_file, std::nullopt},
+      // DOS gives the refused search "no more files" in AX; its extended error says 5.
+      {"search refused", "C:find:AUTOEXEC.BAT:error=5", old_file, std::nullopt},
+      {"disk full while writing", "", long_file, std::nullopt},
+      // Room for 41 bytes: the new file of 41 + 14 bytes does not fit beside the old one.
+      {"disk full after 41 bytes", "C:full-after=41", old_file, std::nullopt},
+      {"read fault", "C:read:1:device=11", old_file, "an earlier copy\r\n"},
+      {"the earlier copy stays", "C:delete:AUTOEXEC.QV:error=5", old_file, "an earlier copy\r\n"},
+      {"the old file will not move", "C:rename:AUTOEXEC.BAT:error=5", old_file, std::nullopt},
+      {"the new file will not take the name", "C:rename:AUTOEXEC.$QV:error=5", old_file,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallPc pc;
     pc.builder.ConfigOf('D');
     if (!c.fault.empty()) pc.Fault(c.fault);
-    if (c.copy_made) {
+    if (c.old_file == long_file) {
       pc::DriveConfig& disk = pc.builder.ConfigOf('C');
       disk.size_bytes = c_size;
       disk.bytes_per_sector = 512;
@@ -174,6 +183,7 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesTheFileAsItWas) {
       pc.Write('C', "FILLER.DAT", std::string(filler, 'f'));
     }
     pc.Write('C', "AUTOEXEC.BAT", c.old_file);
+    if (c.old_copy) pc.Write('C', "AUTOEXEC.QV", *c.old_copy);
     pc.Run(ToQuestion("D:\\QV") + "Y !dump problem Enter !dump bootmoat Esc");
     const Snapshot& s = pc.snapshots.at("problem");
     EXPECT_NE(s.Row(11).find("Unable to access C:\\AUTOEXEC.BAT"), std::string::npos) << s.Row(11);
@@ -181,7 +191,12 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesTheFileAsItWas) {
     EXPECT_EQ(s.beeps, 3);
     EXPECT_TRUE(TextAt(pc.snapshots.at("bootmoat"), 5, 5, "  You are now ready", kText));
     EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), c.old_file);
-    EXPECT_EQ(pc.Exists('C', "AUTOEXEC.QV"), c.copy_made);
+    if (c.old_copy) {
+      EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), *c.old_copy);
+    } else {
+      EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.QV"));
+    }
+    EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QV"));
   }
 }
 

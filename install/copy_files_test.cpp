@@ -330,5 +330,34 @@ TEST(StoppedSave, AStopWhileSavingLeavesNoHalfSavedCopy) {
   EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
 }
 
+TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
+  struct Case {
+    std::string fault;
+    std::string reason;
+  } cases[] = {
+      {"C:find:QVLOG:device=2", "Drive not ready"},
+      // DOS gives the refused search "no more files" in AX; its extended error says 5.
+      {"C:find:*.$$$:error=5", "Access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    pc.Fault(c.fault);
+    pc.Run(std::string(kUpdate) + std::string(kStopped));
+    EXPECT_NE(pc.snapshots.at("problem").Row(11).find(c.reason), std::string::npos);
+    EXPECT_EQ(pc.ExitCode(), 2);
+    for (std::string_view name : kDataFileNames) {
+      const std::string earlier =
+          pc::testing::ReadHostFile(pc.Medium("earlier") / std::string(name));
+      EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(name)), earlier) << name;
+    }
+    pc.ClearFaults();
+    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace install

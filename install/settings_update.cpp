@@ -56,12 +56,14 @@ bool AskColourMonitor(qvcopy::QvCopy& q) {
 void AdaptSettingsFile(qvcopy::QvCopy& q) {
   q.colour_monitor = AskColourMonitor(q);
   const std::string path = q.target_dir + "\\QVPROF.";
-  // A settings file that cannot be read keeps what the floppy gave it.
+  // Settings that cannot be read would stay the floppy's, not this computer's: the product would
+  // run with the wrong directory and password length, so the installation does not go on as if
+  // it had succeeded.
   const uint16_t count = dos::LoadTextFile(q.dos, path);
-  if (dos::DosFailed(q.dos)) return;
+  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
   dos::LineArray lines(size_t{count} + 1);
   dos::TakeLines(q.dos, lines);
-  if (dos::DosFailed(q.dos)) return;
+  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
 
   const std::vector<std::string> adapted = convert::AdaptSettingsLines(
       std::span<const std::string>(lines).subspan(1), q.colour_monitor, q.target_dir);

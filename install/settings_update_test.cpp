@@ -80,18 +80,31 @@ TEST(FreshSettings, EachLineIsRewrittenAtItsOwnWidth) {
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), expected[i].size()) << i;
 }
 
-TEST(FreshSettings, AFailedWriteStopsTheInstallation) {
-  InstallPc pc;
-  // The nine copies write once each; the tenth write on C: is the settings file's.
-  pc.Fault("C:write:10:device=10");
-  pc.Run(std::string(kFreshCopy) + "Enter !dump problem Enter");
-  const Snapshot& s = pc.snapshots.at("problem");
-  EXPECT_NE(s.Row(11).find("Device fault"), std::string::npos) << s.Row(11);
-  EXPECT_NE(s.Row(12).find("Unable to continue.  Please correct the problem"), std::string::npos);
-  EXPECT_EQ(pc.ExitCode(), 2);
-  EXPECT_TRUE(pc.final_screen.Lines().empty());
-  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));  // all copied
-  EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.BAT"));
+TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
+  struct Case {
+    std::string fault;
+    std::string reason;
+  } cases[] = {
+      // The nine copies read nothing from C:; the first read there is the settings file's.
+      {"C:read:1:device=11", "Device I/O error"},
+      {"C:open:QVPROF:error=5", "Access denied"},
+      // The nine copies write once each; the tenth write on C: is the settings file's.
+      {"C:write:10:device=10", "Device fault"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    InstallPc pc;
+    pc.Fault(c.fault);
+    pc.Run(std::string(kFreshCopy) + "Enter !dump problem Enter");
+    const Snapshot& s = pc.snapshots.at("problem");
+    EXPECT_NE(s.Row(11).find(c.reason), std::string::npos) << s.Row(11);
+    EXPECT_NE(s.Row(12).find("Unable to continue.  Please correct the problem"), std::string::npos);
+    EXPECT_EQ(pc.ExitCode(), 2);
+    EXPECT_TRUE(pc.final_screen.Lines().empty());
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));  // all copied
+    EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.BAT"));
+    EXPECT_TRUE(pc.BmoatTails().empty());
+  }
 }
 
 TEST(DataConversion, FilesAlreadyConvertedCountAsSuccess) {

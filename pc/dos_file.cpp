@@ -157,6 +157,7 @@ DosStatus DosFile::DoWrite(std::span<const uint8_t> buf, uint16_t& done) {
     if (!s.ok()) return s;
     if (result != MediumStatus::kOk) return DosStatus::Error(dos_error::kAccessDenied);
     d->faults().TakeBytes(growth);
+    if (position_ < size) d->faults().GiveBackBytes(size - position_);
     Touch();
     return DosStatus::Ok();
   }

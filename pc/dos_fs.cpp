@@ -361,8 +361,11 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
       !s.ok()) {
     return s;
   }
-  return MediumFailure(path.drive, drives_.Find(path.drive)->medium()->RemoveDirectory(path.path),
-                       DirectoryArea(path.parent()));
+  Drive* d = drives_.Find(path.drive);
+  DosStatus removed = MediumFailure(path.drive, d->medium()->RemoveDirectory(path.path),
+                                    DirectoryArea(path.parent()));
+  if (removed.ok()) d->faults().GiveBackBytes(medium.value->Geometry().cluster_bytes());
+  return removed;
 }
 
 DosStatus DosFileSystem::ChangeDirectory(std::string_view text) {
@@ -436,6 +439,8 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
   MediumResult<std::unique_ptr<MediumFile>> file =
       now_in_drive->CreateFile(path.path, attr | dos_attr::kArchive, stamp);
   if (!file.ok()) return {MediumFailure(path.drive, file.status, DirectoryArea(path.parent())), {}};
+  // A file that is made anew over an old one gives back the old one's room.
+  if (existing.ok()) drives_.Find(path.drive)->faults().GiveBackBytes(existing.value.size_bytes);
   return OpenOnMedium(path, now_in_drive, std::move(file.value), open_mode::kReadWrite, stamp,
                       (attr & dos_attr::kReadOnly) != 0);
 }
@@ -501,7 +506,10 @@ DosStatus DosFileSystem::Delete(std::string_view text) {
   DosStatus deleted =
       MediumFailure(path.drive, drives_.Find(path.drive)->medium()->DeleteFile(path.path),
                     DirectoryArea(path.parent()));
-  if (deleted.ok()) DetachOpenFiles(path);
+  if (deleted.ok()) {
+    DetachOpenFiles(path);
+    drives_.Find(path.drive)->faults().GiveBackBytes(entry.value.size_bytes);
+  }
   return deleted;
 }
 

@@ -432,6 +432,29 @@ TEST_F(DosFsTest, WritesThatDoNotFitWriteNothing) {
   EXPECT_EQ(fs::file_size(c_.path() / "BIG.DAT"), 10u);
 }
 
+TEST_F(DosFsTest, FilesThatAreDeletedCutOrMadeAnewGiveTheirRoomBack) {
+  MakeFile("OLD.DAT", 0, std::string(300, 'o'));  // there before the disk filled up
+  ASSERT_EQ(drives_.AddFault("C:full-after=5000"), "");
+  const auto left = [&] { return drives_.Find(2)->faults().bytes_left(); };
+  MakeFile("NEW.DAT", 0, std::string(5000, 'n'));
+  EXPECT_EQ(left(), 0u);
+  ASSERT_TRUE(fs_->Delete("OLD.DAT").ok());
+  EXPECT_EQ(left(), 300u);
+  std::shared_ptr<DosFile> file = OpenOk("NEW.DAT", 2);
+  uint32_t pos = 0;
+  uint16_t done = 0;
+  EXPECT_EQ(file->Seek(0, 100, pos), 0);
+  EXPECT_EQ(file->Write({}, done), 0);  // cut to 100 bytes
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(left(), 5200u);
+  CreateOk("NEW.DAT")->Close();  // made anew: empty
+  EXPECT_EQ(left(), 5300u);
+  ASSERT_TRUE(fs_->MakeDirectory("SUB").ok());  // a directory takes a cluster
+  EXPECT_LT(left(), 5300u);
+  ASSERT_TRUE(fs_->RemoveDirectory("SUB").ok());
+  EXPECT_EQ(left(), 5300u);
+}
+
 TEST_F(DosFsTest, CloseStampsWrittenFilesAndSetsTheirArchiveBit) {
   MakeFile("KEEP.TXT", 0, "x");  // archive cleared
   MakeFile("LOG.TXT", 0, "x");

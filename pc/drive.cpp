@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "pc/disk_geometry.h"
+#include "pc/fat_image.h"
 #include "pc/host_folder.h"
 
 namespace pc {
@@ -39,6 +40,14 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
   if (config.kind == DriveKind::kHard && config.folder.empty()) {
     return "hard disk " + DriveLabel(*index) + " needs a folder";
   }
+  std::error_code ec;
+  const bool image = !config.folder.empty() && std::filesystem::is_regular_file(config.folder, ec);
+  if (image && (config.size_bytes || config.bytes_per_sector || config.sectors_per_cluster ||
+                config.root_entries)) {
+    return "drive " + DriveLabel(*index) +
+           " takes its format from the image's boot sector: no size, sector, cluster or root "
+           "settings";
+  }
   GeometryRequest request;
   request.hard_disk = config.kind == DriveKind::kHard;
   request.size_bytes = config.size_bytes;
@@ -55,7 +64,8 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
   Drive previous = std::move(drive);
   drive = std::move(fresh);
   if (!config.folder.empty()) {
-    if (std::string error = Mount(*index, config.folder, config.write_protected); !error.empty()) {
+    if (std::string error = Mount(*index, config.folder, config.write_protected, config.partition);
+        !error.empty()) {
       drive = std::move(previous);
       return error;
     }
@@ -64,7 +74,7 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
 }
 
 std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& folder,
-                              bool write_protected) {
+                              bool write_protected, int partition) {
   Drive& drive = drives_[index];
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
@@ -78,14 +88,34 @@ std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& folder
              DriveLabel(other) + " (" + d.folder_.string() + ")";
     }
   }
-  HostFolder::MountResult mounted = HostFolder::Mount(canonical, drive.geometry_);
-  if (!mounted.medium) return "drive " + DriveLabel(index) + " " + mounted.error;
-
-  std::shared_ptr<Medium> medium = mounted.medium;
   std::erase_if(drive.former_media_, [](const std::weak_ptr<Medium>& m) { return m.expired(); });
-  for (const std::weak_ptr<Medium>& former : drive.former_media_) {
-    std::shared_ptr<Medium> same = former.lock();
-    if (same && same->Identity() == medium->Identity()) medium = same;
+  auto former_with = [&drive](const std::string& identity) -> std::shared_ptr<Medium> {
+    if (drive.medium_ && drive.medium_->Identity() == identity) return drive.medium_;
+    for (const std::weak_ptr<Medium>& former : drive.former_media_) {
+      std::shared_ptr<Medium> same = former.lock();
+      if (same && same->Identity() == identity) return same;
+    }
+    return nullptr;
+  };
+  std::shared_ptr<Medium> medium;
+  if (std::filesystem::is_regular_file(canonical, ec)) {
+    // An image disk put back is the medium its open files still use: a second one on the same
+    // file would keep a FAT of its own.
+    if (std::optional<std::string> identity = FatImageIdentity(canonical, partition)) {
+      medium = former_with(*identity);
+    }
+    if (!medium) {
+      FatImageOpen opened = OpenFatImage(canonical, {write_protected, partition});
+      if (!opened.medium) return "drive " + DriveLabel(index) + " " + opened.error;
+      medium = std::move(opened.medium);
+      write_protected = write_protected || opened.write_protected;
+    }
+    drive.geometry_ = medium->Geometry();
+  } else {
+    HostFolder::MountResult mounted = HostFolder::Mount(canonical, drive.geometry_);
+    if (!mounted.medium) return "drive " + DriveLabel(index) + " " + mounted.error;
+    medium = former_with(mounted.medium->Identity());
+    if (!medium) medium = std::move(mounted.medium);
   }
   if (drive.medium_) drive.former_media_.push_back(drive.medium_);
   drive.medium_ = std::move(medium);
@@ -96,12 +126,12 @@ std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& folder
 }
 
 std::string DriveTable::Insert(char letter, const std::filesystem::path& folder,
-                               bool write_protected) {
+                               bool write_protected, int partition) {
   std::optional<uint8_t> index = DriveIndex(letter);
   if (!index || drives_[*index].kind_ != DriveKind::kFloppy) {
     return "no floppy drive " + std::string(1, letter) + ":";
   }
-  return Mount(*index, folder, write_protected);
+  return Mount(*index, folder, write_protected, partition);
 }
 
 std::string DriveTable::Eject(char letter) {

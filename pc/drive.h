@@ -19,7 +19,10 @@ enum class DriveKind : uint8_t { kAbsent, kFloppy, kHard };
 // How one drive letter is set up for a run.
 struct DriveConfig {
   DriveKind kind = DriveKind::kHard;
-  std::filesystem::path folder;  // the medium's host folder; empty: a floppy drive with no disk
+  // The medium: a host folder, or an image file holding a FAT file system (its BPB gives the
+  // format, so the four numbers below stay unset). Empty: a floppy drive with no disk.
+  std::filesystem::path folder;
+  int partition = 0;  // an image's MBR entry (1-4); 0: a bare file system or the first FAT one
   bool write_protected = false;
   std::optional<uint64_t> size_bytes;
   std::optional<uint32_t> bytes_per_sector;
@@ -37,6 +40,7 @@ class Drive {
 
   // Null while a floppy drive is empty.
   const std::shared_ptr<Medium>& medium() const { return medium_; }
+  // The host folder or image file of the medium in the drive.
   const std::filesystem::path& folder() const { return folder_; }
   bool write_protected() const { return write_protected_; }
   void set_write_protected(bool on) { write_protected_ = on; }
@@ -69,8 +73,9 @@ class DriveTable {
   static constexpr uint8_t kDriveCount = 26;
 
   std::string Configure(char letter, const DriveConfig& config);
-  // Media changes of a floppy drive while programs run.
-  std::string Insert(char letter, const std::filesystem::path& folder, bool write_protected);
+  // Media changes of a floppy drive while programs run; `folder` may be an image file.
+  std::string Insert(char letter, const std::filesystem::path& folder, bool write_protected,
+                     int partition = 0);
   std::string Eject(char letter);
   // A --fault rule (syntax in fault.h).
   std::string AddFault(std::string_view text);
@@ -82,7 +87,8 @@ class DriveTable {
   uint8_t LetterCount() const;
 
  private:
-  std::string Mount(uint8_t index, const std::filesystem::path& folder, bool write_protected);
+  std::string Mount(uint8_t index, const std::filesystem::path& folder, bool write_protected,
+                    int partition);
 
   std::array<Drive, kDriveCount> drives_;
 };

@@ -160,6 +160,10 @@ std::optional<uint8_t> DriveFaults::TransferFault(FaultCall call, uint32_t numbe
   return std::nullopt;
 }
 
+void DriveFaults::GiveBackBytes(uint64_t bytes) {
+  if (bytes_left_) *bytes_left_ += bytes;
+}
+
 bool DriveFaults::TakeBytes(uint64_t bytes) {
   if (!bytes_left_) return true;
   if (bytes > *bytes_left_) return false;

@@ -34,7 +34,8 @@ enum class FaultEffect : uint8_t {
 };
 
 // One --fault rule:
-//   L:full-after=BYTES                 the disk holds BYTES more bytes of file data
+//   L:full-after=BYTES                 the disk holds BYTES more bytes of file data (more
+//                                      once files are deleted or cut)
 //   L:read:N:device=K, L:write:N:...   the Nth read (write) call on the drive gets device
 //                                      error K; "N+" for the Nth and every later one
 //   L:CALL:NAME:EFFECT                 CALL on a file whose name matches NAME (wildcards
@@ -79,6 +80,8 @@ class DriveFaults {
   std::optional<uint64_t> bytes_left() const { return bytes_left_; }
   // Takes room for a write; false (and nothing taken) when it does not fit.
   bool TakeBytes(uint64_t bytes);
+  // Room that a file gave back when it was deleted or cut short, as on a real disk.
+  void GiveBackBytes(uint64_t bytes);
 
  private:
   std::vector<FaultRule> rules_;

@@ -22,9 +22,7 @@ namespace {
 
 constexpr std::string_view kBatchFile = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view kBackupFile = "C:\\AUTOEXEC.QV";
-// The present AUTOEXEC.BAT while the backup is copied over it, so that a copy that fails part-way
-// (a full disk, a device fault) cannot leave the machine without its start-up file.
-constexpr std::string_view kKeptFile = "C:\\AUTOEXEC.$QV";
+constexpr std::string_view kUnableToAccess = "Unable to access C:\\AUTOEXEC.QV";
 constexpr size_t kCopyBufferBytes = 4096;
 constexpr int kQuestionOffset = 6;
 constexpr int kProgressOffset = 14;
@@ -41,37 +39,34 @@ constexpr int kButtonRow = 17;
 constexpr int kButtonCol = 36;
 constexpr int kButtonCursorCol = 39;
 
-void CopyBackup(qvcopy::QvCopy& q) {
+void ReportNotRestored(qvcopy::QvCopy& q, std::string_view reason) {
+  ui::ErrorReport(q.ui, reason, "The AUTOEXEC.BAT file will NOT be updated.");
+}
+
+// The backup takes AUTOEXEC.BAT's place by a rename, which moves no data and needs no room;
+// when the rename fails the backup is copied instead. Only an erased AUTOEXEC.BAT whose backup
+// can be neither renamed nor copied is missing afterwards, and the backup then stays.
+void RestoreBackup(qvcopy::QvCopy& q) {
   qvcopy::BlankLine(q, kProgressOffset);
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
+  const bool backup = dos::FileExists(q.dos, kBackupFile) != 0;
+  const uint32_t backup_bytes = dos::FoundFileSize(q.dos);
+  if (dos::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
+  const bool present = dos::FileExists(q.dos, kBatchFile) != 0;
+  if (dos::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
+  // An empty backup of a file that is not empty is no copy of it: a read fault while it was
+  // made leaves one.
+  if (present && backup_bytes == 0 && dos::FoundFileSize(q.dos) != 0)
+    return ReportNotRestored(q, "C:\\AUTOEXEC.QV is empty.");
+  if (present && qvcopy::EraseWithinServices(q, kBatchFile) != 0)
+    return ReportNotRestored(q, kUnableToAccess);
+  dos::RenameFile(q.dos, kBackupFile, kBatchFile);
+  if (!dos::DosFailed(q.dos)) return;
   std::string buffer(kCopyBufferBytes, ' ');
   int16_t status = 0;
-  bool kept = false;
-  bool failed = false;
-  if (dos::FileExists(q.dos, kBatchFile) == -1) {
-    dos::CopyFile(q.dos, kBatchFile, kKeptFile, buffer, status);
-    kept = dos::DosFailed(q.dos) == 0;
-    failed = !kept;
-  } else {
-    failed = dos::DosFailed(q.dos) != 0;
-  }
-  bool batch_intact = true;
-  if (!failed) {
-    dos::CopyFile(q.dos, kBackupFile, kBatchFile, buffer, status);
-    failed = dos::DosFailed(q.dos) != 0;
-    if (failed && kept) {
-      dos::CopyFile(q.dos, kKeptFile, kBatchFile, buffer, status);
-      batch_intact = dos::DosFailed(q.dos) == 0;
-    }
-  }
-  // The kept copy goes once AUTOEXEC.BAT is whole again; otherwise it is the only copy and stays.
-  if (kept && batch_intact) qvcopy::EraseWithinServices(q, kKeptFile);
-  if (!failed) {
-    qvcopy::EraseWithinServices(q, kBackupFile);
-    return;
-  }
-  ui::ErrorReport(q.ui, "Unable to access C:\\AUTOEXEC.QV",
-                  "The AUTOEXEC.BAT file will NOT be updated.");
+  dos::CopyFile(q.dos, kBackupFile, kBatchFile, buffer, status);
+  if (dos::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
+  qvcopy::EraseWithinServices(q, kBackupFile);
 }
 
 void KeepBatchFile(qvcopy::QvCopy& q) {
@@ -103,7 +98,7 @@ void AskToRestore(qvcopy::QvCopy& q) {
       });
   if (ui::QuestionLoop(q.ui, "  Do you want to replace AUTOEXEC.BAT with AUTOEXEC.QV? (Y/N) ", 'Y',
                        q.win_top + kQuestionOffset, q.text_col)) {
-    CopyBackup(q);
+    RestoreBackup(q);
   } else {
     KeepBatchFile(q);
   }

@@ -89,18 +89,53 @@ TEST(RestoreQuestion, AFailedCopyIsReportedAndKeepsTheBackup) {
   EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
 }
 
-TEST(RestoreQuestion, ACopyThatFailsPartWayLeavesAutoexecAsItWas) {
-  Backup b;
-  b.pc.Build();
-  // The present file is kept aside first (write 1); the copy of the backup then fails (write 2).
-  ASSERT_EQ(b.pc.builder.files->drives().AddFault("C:write:2:device=10"), "");
-  b.pc.Run(std::string(kToErasing) + "Y !dump updating x");
-  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")),
-            (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
-                                      "The AUTOEXEC.BAT file will NOT be updated."}));
-  EXPECT_EQ(b.Batch(), kBatch);
-  EXPECT_TRUE(b.BackupKept());
-  EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QV"));
+TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
+  const std::vector<std::string> kNotAccessed = {"Unable to access C:\\AUTOEXEC.QV",
+                                                 "The AUTOEXEC.BAT file will NOT be updated."};
+  struct Case {
+    std::string name;
+    std::vector<std::string> faults;
+    std::string backup;
+    std::vector<std::string> box;  // empty: restored without a word
+  } cases[] = {
+      // The backup takes the file's name: no data is moved.
+      {"every read fails from the third", {"C:read:3+:device=11"}, std::string(kBackup), {}},
+      {"every write fails", {"C:write:1+:device=10"}, std::string(kBackup), {}},
+      {"the disk is full", {"C:full-after=0"}, std::string(kBackup), {}},
+      {"the first read fails", {"C:read:1:device=11"}, std::string(kBackup), {}},
+      // The rename is refused: the backup is copied.
+      {"no rename", {"C:rename:AUTOEXEC.QV:error=5"}, std::string(kBackup), {}},
+      {"the file will not go",
+       {"C:delete:AUTOEXEC.BAT:error=5"},
+       std::string(kBackup),
+       kNotAccessed},
+      {"the file cannot be searched",
+       {"C:find:AUTOEXEC.BAT:error=5"},
+       std::string(kBackup),
+       kNotAccessed},
+      {"an empty backup",
+       {},
+       "",
+       {"C:\\AUTOEXEC.QV is empty.", "The AUTOEXEC.BAT file will NOT be updated."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Backup b;
+    testing::WriteHostFile(b.pc.c / "AUTOEXEC.QV", c.backup);
+    b.pc.Build();
+    for (const std::string& f : c.faults) ASSERT_EQ(b.pc.builder.files->drives().AddFault(f), "");
+    // A restore ends the removal at once (Bootmoat is not installed); a report waits for a key.
+    b.pc.Run(std::string(kToErasing) + (c.box.empty() ? "Y" : "Y !dump updating x"));
+    if (c.box.empty()) {
+      EXPECT_EQ(b.Batch(), kBackup);
+      EXPECT_FALSE(b.BackupKept());
+    } else {
+      EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")), c.box);
+      EXPECT_EQ(b.Batch(), kBatch);
+      EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), c.backup);
+    }
+    EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QV"));
+  }
 }
 
 TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {

@@ -1,0 +1,253 @@
+#include "pc/fat_image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+
+#include "pc/dos_file.h"
+#include "pc/dos_fs.h"
+#include "pc/fat_tools.h"
+#include "pc/test_pc.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FindTool;
+using testing::ReadHostFile;
+using testing::RunTool;
+using testing::TempDir;
+using testing::ToolRun;
+using testing::WriteHostFile;
+
+// The tests' tools: dosfstools and mtools.
+#define REQUIRE_TOOLS(...)                                                   \
+  for (const char* tool : {__VA_ARGS__}) {                                   \
+    if (FindTool(tool).empty()) GTEST_SKIP() << tool << " is not installed"; \
+  }
+
+ToolRun Tool(std::string_view name, std::vector<std::string> args) {
+  return RunTool(FindTool(name), args);
+}
+
+// Sets a host file's modification time, which mcopy -m keeps.
+void SetHostTime(const fs::path& path, int64_t unix_seconds) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unix_seconds), 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+DosName N(std::string_view text) {
+  return *ParseDosName(text);
+}
+DosPath P(std::initializer_list<std::string_view> parts) {
+  DosPath path;
+  for (std::string_view p : parts) path.push_back(N(p));
+  return path;
+}
+
+std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string ReadAll(MediumFile& file) {
+  std::string bytes(file.Size(), '\0');
+  MediumResult<uint32_t> r =
+      file.Read(0, std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_TRUE(r.ok());
+  bytes.resize(r.value);
+  return bytes;
+}
+
+constexpr DosStamp kMorning = MakeDosStamp(1994, 3, 15, 9, 30, 10);
+
+class FatImageTest : public ::testing::Test {
+ protected:
+  fs::path Image(const std::string& name) const { return dir_.path() / name; }
+  // A fresh bare file system made by mkfs.fat: `kb` kilobytes with these options.
+  fs::path Mkfs(const std::string& name, uint32_t kb, std::vector<std::string> options = {}) {
+    const fs::path image = Image(name);
+    options.insert(options.begin(), "-C");
+    options.push_back(image.string());
+    options.push_back(std::to_string(kb));
+    ToolRun r = Tool("mkfs.fat", options);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return image;
+  }
+  std::shared_ptr<Medium> Open(const fs::path& image, FatImageOptions options = {}) {
+    FatImageOpen opened = OpenFatImage(image, options);
+    EXPECT_TRUE(opened.medium) << opened.error;
+    return opened.medium;
+  }
+  ToolRun Mtools(std::string_view tool, const fs::path& image, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-i", image.string()});
+    return Tool(tool, args);
+  }
+  // fsck.fat -n: nothing to repair.
+  void ExpectClean(const fs::path& image) {
+    ToolRun r = Tool("fsck.fat", {"-n", image.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find('\n', r.output.find('\n') + 1), r.output.rfind('\n'))
+        << "fsck.fat reported more than its summary:\n"
+        << r.output;
+  }
+
+  TempDir dir_;
+};
+
+// The DOS formats of every floppy size (mkfs.fat is told the ones it does not know itself) and
+// a FAT16 superfloppy: geometry and free space as INT 21h 36h reports them.
+TEST_F(FatImageTest, FloppyFormatsGiveDosGeometry) {
+  REQUIRE_TOOLS("mkfs.fat");
+  struct Case {
+    uint32_t kb;
+    std::vector<std::string> options;
+    DiskGeometry geometry;
+  };
+  const Case cases[] = {
+      {160, {"-s", "1", "-r", "64", "-M", "0xFE"}, {512, 1, 313, 64}},
+      {180, {"-s", "1", "-r", "64", "-M", "0xFC"}, {512, 1, 351, 64}},
+      {320, {"-s", "2", "-r", "112", "-M", "0xFF"}, {512, 2, 315, 112}},
+      {360, {}, {512, 2, 354, 112}},
+      {720, {}, {512, 2, 713, 112}},
+      {1200, {}, {512, 1, 2371, 224}},
+      {1440, {}, {512, 1, 2847, 224}},
+      {2880, {"-r", "240"}, {512, 2, 2863, 240}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kb);
+    std::vector<std::string> options = c.options;
+    options.insert(options.begin(), "-a");  // no alignment: the sizes DOS's FORMAT gives
+    std::shared_ptr<Medium> m = Open(Mkfs(std::to_string(c.kb) + ".img", c.kb, options));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Geometry(), c.geometry);
+    EXPECT_EQ(m->FreeClusters(), c.geometry.total_clusters);
+  }
+}
+
+// What mtools wrote reads back exactly: names in slot order (a deleted slot reused), bytes,
+// attributes, stamps, the label only in listings, subdirectories with "." and "..".
+TEST_F(FatImageTest, ReadsWhatMtoolsWrote) {
+  REQUIRE_TOOLS("mkfs.fat", "mcopy", "mmd", "mattrib", "mdel", "mlabel");
+  const fs::path image = Mkfs("a.img", 1440);
+  const fs::path host = dir_.path() / "host";
+  WriteHostFile(host / "ZETA.TXT", "zeta bytes\r\n");
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += static_cast<char>('A' + i % 26);
+  WriteHostFile(host / "BIG.DAT", big);
+  WriteHostFile(host / "GONE.TMP", "x");
+  SetHostTime(host / "ZETA.TXT", DosStampToUnixSeconds(kMorning));
+  ASSERT_EQ(Mtools("mlabel", image, {"::QUORVANE"}).exit_code, 0);
+  for (const char* name : {"ZETA.TXT", "GONE.TMP", "BIG.DAT"}) {
+    ASSERT_EQ(
+        Mtools("mcopy", image, {"-m", (host / name).string(), std::string("::") + name}).exit_code,
+        0);
+  }
+  ASSERT_EQ(Mtools("mdel", image, {"::GONE.TMP"}).exit_code, 0);
+  ASSERT_EQ(Mtools("mmd", image, {"::SUB"}).exit_code, 0);
+  ASSERT_EQ(
+      Mtools("mcopy", image, {"-m", (host / "ZETA.TXT").string(), "::SUB/INNER.TXT"}).exit_code, 0);
+  ASSERT_EQ(Mtools("mattrib", image, {"+r", "+h", "::ZETA.TXT"}).exit_code, 0);
+  ASSERT_EQ(Mtools("mattrib", image, {"-a", "+s", "::BIG.DAT"}).exit_code, 0);
+
+  std::shared_ptr<Medium> m = Open(image);
+  ASSERT_TRUE(m);
+  MediumResult<std::vector<DirEntry>> root = m->List({});
+  ASSERT_TRUE(root.ok());
+  std::vector<std::string> names;
+  for (const DirEntry& e : root.value) names.push_back(e.name.ToString());
+  // mdel left GONE.TMP's slot deleted; mmd took it.
+  EXPECT_EQ(names, (std::vector<std::string>{"QUORVANE", "ZETA.TXT", "SUB", "BIG.DAT"}));
+  EXPECT_EQ(root.value[0].attributes, dos_attr::kVolume);
+  EXPECT_EQ(root.value[1].attributes, dos_attr::kReadOnly | dos_attr::kHidden | dos_attr::kArchive);
+  EXPECT_EQ(root.value[1].stamp, kMorning);
+  EXPECT_EQ(root.value[1].size_bytes, 12u);
+  EXPECT_EQ(root.value[2].attributes, dos_attr::kDirectory);
+  EXPECT_EQ(root.value[3].attributes, dos_attr::kSystem);
+  EXPECT_EQ(m->Stat(P({"QUORVANE"})).status, MediumStatus::kNotFound);
+
+  MediumResult<std::unique_ptr<MediumFile>> f = m->OpenFile(P({"BIG.DAT"}), false);
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ReadAll(*f.value), big);
+  MediumResult<std::vector<DirEntry>> sub = m->List(P({"SUB"}));
+  ASSERT_TRUE(sub.ok());
+  ASSERT_EQ(sub.value.size(), 3u);
+  EXPECT_EQ(sub.value[0].name.ToString(), ".");
+  EXPECT_EQ(sub.value[1].name.ToString(), "..");
+  EXPECT_EQ(sub.value[2].name.ToString(), "INNER.TXT");
+  f = m->OpenFile(P({"SUB", "INNER.TXT"}), false);
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ReadAll(*f.value), "zeta bytes\r\n");
+  // 12 bytes, 3000 bytes (6 clusters) and the subdirectory's cluster are in use.
+  EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 6 - 1 - 1);
+}
+
+// Changes made through the medium are what fsck.fat, mdir, mtype and mattrib see.
+TEST_F(FatImageTest, WritesThatToolsRead) {
+  REQUIRE_TOOLS("mkfs.fat", "fsck.fat", "mdir", "mtype", "mattrib");
+  const fs::path image = Mkfs("c.img", 1440);
+  {
+    std::shared_ptr<Medium> m = Open(image);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->MakeDirectory(P({"QV"}), kMorning), MediumStatus::kOk);
+    MediumResult<std::unique_ptr<MediumFile>> f =
+        m->CreateFile(P({"QV", "README.TXT"}), dos_attr::kArchive, kMorning);
+    ASSERT_TRUE(f.ok());
+    ASSERT_EQ(f.value->Write(0, Bytes("hello ")), MediumStatus::kOk);
+    ASSERT_EQ(f.value->Write(6, Bytes("world\r\n")), MediumStatus::kOk);
+    MediumResult<std::unique_ptr<MediumFile>> g =
+        m->CreateFile(P({"KEEP.BIN"}), dos_attr::kArchive, kMorning);
+    ASSERT_TRUE(g.ok());
+    std::string big(5000, 'k');
+    ASSERT_EQ(g.value->Write(0, Bytes(big)), MediumStatus::kOk);
+    ASSERT_EQ(g.value->Resize(1500), MediumStatus::kOk);
+    ASSERT_EQ(m->SetAttributes(P({"KEEP.BIN"}), dos_attr::kReadOnly | dos_attr::kHidden),
+              MediumStatus::kOk);
+    ASSERT_EQ(m->Rename(P({"QV", "README.TXT"}), P({"QV", "READ.ME"})), MediumStatus::kOk);
+    EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 1 - 3);
+  }
+  ExpectClean(image);
+  ToolRun dir = Mtools("mdir", image, {"-a", "::QV"});
+  EXPECT_NE(dir.output.find("READ     ME         13 1994-03-15   9:30"), std::string::npos)
+      << dir.output;
+  EXPECT_EQ(Mtools("mtype", image, {"::QV/READ.ME"}).output, "hello world\r\n");
+  EXPECT_EQ(Mtools("mtype", image, {"::KEEP.BIN"}).output, std::string(1500, 'k'));
+  ToolRun attr = Mtools("mattrib", image, {"::KEEP.BIN"});
+  EXPECT_NE(attr.output.find("      HR     ::/KEEP.BIN"), std::string::npos) << attr.output;
+}
+
+// A drive on an image: the BPB's geometry, INT 21h 36h from the FAT, the same image refused
+// for a second drive.
+TEST_F(FatImageTest, DriveOnAnImage) {
+  REQUIRE_TOOLS("mkfs.fat");
+  const fs::path image = Mkfs("a.img", 720);
+  testing::PcBuilder b;
+  DriveConfig a;
+  a.kind = DriveKind::kFloppy;
+  a.folder = image;
+  b.Configure('A', a);
+  std::unique_ptr<Machine> m = b.Build('A');
+  Regs r = testing::Dos(*m, Regs{.ax = 0x3600, .dx = 1});
+  EXPECT_EQ(r.ax, 2);
+  EXPECT_EQ(r.bx, 713);
+  EXPECT_EQ(r.cx, 512);
+  EXPECT_EQ(r.dx, 713);
+  // Another program (here another machine) has the image.
+  DriveTable other;
+  EXPECT_NE(other.Configure('A', a).find("in use by another program"), std::string::npos);
+  m.reset();
+
+  DriveTable drives;
+  EXPECT_EQ(drives.Configure('A', a), "");
+  EXPECT_EQ(drives.Find(0)->geometry(), (DiskGeometry{512, 2, 713, 112}));
+  DriveConfig c = a;
+  c.kind = DriveKind::kHard;
+  EXPECT_NE(drives.Configure('C', c).find("overlaps drive A:"), std::string::npos);
+  c.size_bytes = 1 << 20;
+  EXPECT_NE(drives.Configure('D', c).find("takes its format from the image"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pc
