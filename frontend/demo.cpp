@@ -24,7 +24,7 @@ std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_aut
     std::string error;
     std::optional<pc::FatLayout> layout = pc::HardDiskLayout(kDemoHardDiskBytes, error);
     if (!layout) return error;
-    error = pc::WriteBlankImage(image, *layout, {});
+    error = pc::WriteBlankImage(image, *layout, {"", world::StampNow(), 0});
     if (!error.empty()) return error;
   }
   if (!with_autoexec && earlier.empty()) return {};
