@@ -9,7 +9,7 @@ FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
 # How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build test demo bench deps clean format screenshots fuzz fuzz-build fuzz-merge
+.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge
 
 all: build
 
@@ -47,6 +47,11 @@ bench: build
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
 
+# The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
+sweep: build
+	cmake --build --preset release -j $(JOBS) --target qv-sweep
+	build/release/sweep/qv-sweep --list
+
 # The fuzzers: a clang build of their own in build/fuzz, then every fuzzer for FUZZ_SECONDS over a
 # copy of its corpus in fuzz/corpus/. `make fuzz-merge` takes what they found into fuzz/corpus/,
 # minimised.
@@ -66,7 +71,7 @@ screenshots: build
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos qvcopy install removal convert world frontend common bench fuzz -name '*.cpp' -o -name '*.h' \
+	find pc launcher ui dos qvcopy install removal convert world frontend common bench sweep fuzz -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

@@ -18,6 +18,7 @@ set(QV_LAYERS
     "frontend/terminal: pc"
     "frontend: frontend/terminal world convert pc common"
     "frontend/tools: frontend frontend/terminal world pc"
+    "sweep: world pc"
     "bench: frontend frontend/terminal world qvcopy/shared convert pc"
     "fuzz: frontend frontend/terminal world dos convert pc")
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pc/dos_call.h"
 #include "pc/machine.h"
 #include "pc/regs.h"
 
@@ -14,18 +15,10 @@ constexpr std::size_t kMaxTransferBytes = 0xFFFF;
 constexpr uint8_t kReadOnlyDenyNone = 0x40;
 constexpr uint16_t kNormalFile = 0;
 
-// A path as DS:DX (or ES:DI) wants it: the characters and a NUL, in a buffer of DOS's size.
-class AsciizPath {
- public:
-  explicit AsciizPath(std::string_view path) {
-    const std::size_t n = std::min({path.size(), path.find('\0'), kMaxPathChars});
-    std::copy_n(path.begin(), n, bytes_.begin());
-  }
-  uint8_t* data() { return bytes_.data(); }
-
- private:
-  std::array<uint8_t, kMaxPathChars + 1> bytes_{};
-};
+// A path as DS:DX (or ES:DI) wants it: the characters up to a NUL, at most DOS's 127.
+pc::AsciizName Asciiz(std::string_view path) {
+  return pc::AsciizName(path.substr(0, std::min({path.size(), path.find('\0'), kMaxPathChars})));
+}
 
 // A failed call whose AX says 0 still failed: it is reported as an invalid function.
 uint16_t Result(const pc::Regs& r) {
@@ -36,22 +29,22 @@ uint16_t Result(const pc::Regs& r) {
 }  // namespace
 
 uint16_t DosFiles::OpenForReading(std::string_view path, uint16_t& handle) {
-  AsciizPath name(path);
+  pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x3D00 | kReadOnlyDenyNone;
   r.ds_host = name.data();
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   if (!r.carry()) handle = r.ax;
   return Result(r);
 }
 
 uint16_t DosFiles::Create(std::string_view path, uint16_t& handle) {
-  AsciizPath name(path);
+  pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x3C00;
   r.cx = kNormalFile;
   r.ds_host = name.data();
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   if (!r.carry()) handle = r.ax;
   return Result(r);
 }
@@ -66,7 +59,7 @@ uint16_t DosFiles::Read(uint16_t handle, std::span<uint8_t> buffer, std::size_t&
     r.bx = handle;
     r.cx = static_cast<uint16_t>(part.size());
     r.ds_host = part.data();
-    machine_.Int(0x21, r);
+    r = pc::DosCall(machine_, r);
     if (r.carry()) return Result(r);
     done += std::min<std::size_t>(r.ax, part.size());
     if (r.ax < part.size()) break;
@@ -85,7 +78,7 @@ uint16_t DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes, std::s
     r.cx = static_cast<uint16_t>(part.size());
     // DOS only reads the buffer of a write.
     r.ds_host = const_cast<uint8_t*>(part.data());
-    machine_.Int(0x21, r);
+    r = pc::DosCall(machine_, r);
     if (r.carry()) return Result(r);
     done += std::min<std::size_t>(r.ax, part.size());
     if (r.ax < part.size()) break;
@@ -100,7 +93,7 @@ uint16_t DosFiles::Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_
   const auto raw = static_cast<uint32_t>(offset);
   r.cx = static_cast<uint16_t>(raw >> 16);
   r.dx = static_cast<uint16_t>(raw);
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   if (!r.carry()) position = (uint32_t{r.dx} << 16) | r.ax;
   return Result(r);
 }
@@ -117,36 +110,36 @@ uint16_t DosFiles::Close(uint16_t handle) {
   pc::Regs r;
   r.ax = 0x3E00;
   r.bx = handle;
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   return Result(r);
 }
 
 uint16_t DosFiles::Delete(std::string_view path) {
-  AsciizPath name(path);
+  pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x4100;
   r.ds_host = name.data();
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   return Result(r);
 }
 
 uint16_t DosFiles::Rename(std::string_view from, std::string_view to) {
-  AsciizPath old_name(from);
-  AsciizPath new_name(to);
+  pc::AsciizName old_name = Asciiz(from);
+  pc::AsciizName new_name = Asciiz(to);
   pc::Regs r;
   r.ax = 0x5600;
   r.ds_host = old_name.data();
   r.es_host = new_name.data();
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   return Result(r);
 }
 
 uint16_t DosFiles::Attributes(std::string_view path, uint16_t& attributes) {
-  AsciizPath name(path);
+  pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x4300;
   r.ds_host = name.data();
-  machine_.Int(0x21, r);
+  r = pc::DosCall(machine_, r);
   if (!r.carry()) attributes = r.cx;
   return Result(r);
 }

@@ -7,6 +7,7 @@
 
 #include "dos/error_state.h"
 #include "dos/service_frame.h"
+#include "pc/dos_call.h"
 
 namespace dos {
 
@@ -23,17 +24,12 @@ uint8_t UpperCode(std::string_view drive) {
   return c >= 97 ? static_cast<uint8_t>(c - 32) : c;
 }
 
-pc::Regs Dos(Services& s, pc::Regs r) {
-  s.machine.Int(0x21, r);
-  return r;
-}
-
 uint8_t DosCurrentDrive(Services& s) {
-  return Dos(s, {.ax = 0x1900}).al();
+  return pc::DosCall(s.machine, {.ax = 0x1900}).al();
 }
 
 void SelectDisk(Services& s, uint8_t drive) {
-  Dos(s, {.ax = 0x0E00, .dx = drive});
+  pc::DosCall(s.machine, {.ax = 0x0E00, .dx = drive});
 }
 
 // 47h into WorkBuffer from offset `at`; the carry flag tells failure.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "pc/dos_call.h"
+
 namespace dos {
 
 void SetExitCode(Services& s, int16_t code) {
@@ -9,14 +11,14 @@ void SetExitCode(Services& s, int16_t code) {
   if (s.exit->hook_installed) return;
   s.exit->hook_installed = true;
   pc::Regs saved{.ax = 0x3521};
-  s.machine.Int(0x21, saved);
+  saved = pc::DosCall(s.machine, saved);
   s.exit->saved_int21 = {saved.es, saved.bx};
   // The hook shares the cell: it must still work after the program's objects are gone.
   pc::FarPtr hook = s.machine.RegisterHandler(
       [&machine = s.machine, cell = s.exit](pc::Regs& r) { ExitCodeHook(machine, *cell, r); },
       s.psp, "QVCOPY exit-code hook");
   pc::Regs install{.ax = 0x2521, .dx = hook.off, .ds = hook.seg};
-  s.machine.Int(0x21, install);
+  install = pc::DosCall(s.machine, install);
 }
 
 void ExitCodeHook(pc::Machine& machine, const ExitCodeCell& cell, pc::Regs& r) {

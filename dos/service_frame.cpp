@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/error_state.h"
+#include "pc/dos_call.h"
 
 namespace dos {
 
@@ -10,11 +11,6 @@ namespace {
 
 constexpr uint8_t kCriticalVector = 0x24;
 constexpr uint8_t kAnswerIgnore = 0;
-
-pc::Regs Dos(Services& s, pc::Regs r) {
-  s.machine.Int(0x21, r);
-  return r;
-}
 
 pc::FarPtr CriticalHandlerAddress(Services& s) {
   if (!s.critical_handler) {
@@ -28,24 +24,25 @@ pc::FarPtr CriticalHandlerAddress(Services& s) {
 
 void ServiceEnter(Services& s) {
   if (s.resume_frames++ == 0) {
-    pc::Regs saved = Dos(s, {.ax = 0x3500 | kCriticalVector});
+    pc::Regs saved = pc::DosCall(s.machine, {.ax = 0x3500 | kCriticalVector});
     s.saved_int24 = {saved.es, saved.bx};
     pc::FarPtr mine = CriticalHandlerAddress(s);
-    Dos(s, {.ax = 0x2500 | kCriticalVector, .dx = mine.off, .ds = mine.seg});
+    pc::DosCall(s.machine, {.ax = 0x2500 | kCriticalVector, .dx = mine.off, .ds = mine.seg});
   }
-  s.dos_major = Dos(s, {.ax = 0x3000}).al();
+  s.dos_major = pc::DosCall(s.machine, {.ax = 0x3000}).al();
   s.service_error = kNoError;
   s.critical_error = false;
 }
 
 void ServiceLeave(Services& s) {
   if (s.resume_frames > 0 && --s.resume_frames == 0) {
-    Dos(s, {.ax = 0x2500 | kCriticalVector, .dx = s.saved_int24.off, .ds = s.saved_int24.seg});
+    pc::DosCall(s.machine,
+                {.ax = 0x2500 | kCriticalVector, .dx = s.saved_int24.off, .ds = s.saved_int24.seg});
   }
 }
 
 void CallDos(Services& s, pc::Regs& r) {
-  s.machine.Int(0x21, r);
+  r = pc::DosCall(s.machine, r);
   if (!s.critical_error) return;
   s.critical_error = false;
   if (s.resume_frames > 0) throw frame_internal::ResumeAtExitPath{};
@@ -58,7 +55,7 @@ void CriticalErrorHandler(Services& s, pc::Regs& r) {
   if (s.dos_major >= 3) {
     // 59h is one of the few calls DOS allows inside the handler; it changes only the registers
     // of this request, never those DOS passed in r.
-    uint16_t extended = Dos(s, {.ax = 0x5900, .bx = 0}).ax;
+    uint16_t extended = pc::DosCall(s.machine, {.ax = 0x5900, .bx = 0}).ax;
     if (extended == kExtendedSharingViolation) number = 86;
     if (extended == kExtendedLockViolation) number = 85;
   }

@@ -4,47 +4,66 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace frontend {
 
-// The demo PC's disks under DIR: media/ (the three media, and the two floppies as images), c/
-// (drive C:, a hard disk with a small AUTOEXEC.BAT) and d/ (drive D:, an empty hard disk). With
-// `images`, C: and D: are the 32 MB FAT16 hard-disk images c.img and d.img instead, and A: takes
-// the floppy images. With `earlier`, C:\QVMAIN holds an earlier installation. What exists
-// already is kept, so the PC lives on between demos. Returns an empty string, or what went
-// wrong.
-std::string SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images = false);
-
-// Where the demo's disks are: folders, or image files.
-struct DemoDisks {
-  std::filesystem::path quorvane;
-  std::filesystem::path bootmoat;
-  std::filesystem::path c;
-  std::filesystem::path d;
+// What setting up the demo PC did: an error, or notes for the user (empty when there is nothing
+// to say).
+struct DemoSetUp {
+  std::string error;
+  std::vector<std::string> notes;
 };
-DemoDisks DemoDisksIn(const std::filesystem::path& dir, bool images);
+
+// The demo PC's folders under DIR: media/ (the three media, and the two floppies as images), c/
+// (drive C:, a hard disk with a small AUTOEXEC.BAT) and d/ (drive D:, an empty hard disk). With
+// `images`, C: and D: are the hard-disk images c.img and d.img instead (FAT16, kDemoHardDiskBytes,
+// made the first time) and A: takes the floppy images. With `earlier`, C:\QVMAIN holds an
+// earlier installation; when C:\QVMAIN is there already it is kept, and a note says so. What
+// exists already is kept, so the PC lives on between demos.
+DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images = false);
+
+// The drives of the demo PC and their folders under DIR.
+struct DemoDrive {
+  char letter;
+  const char* folder;
+};
+inline constexpr DemoDrive kDemoDrives[] = {{'C', "c"}, {'D', "d"}};
 
 // The size of the demo's hard-disk images: a partition of type 04h, which DOS 3.30 reads.
 inline constexpr uint64_t kDemoHardDiskBytes = uint64_t{32} << 20;
 
-// The files of a folder tree with their sizes and modification times, by DOS path
-// ("\QVMAIN\QV.EXE").
+// Where a demo drive's disk is: its folder, or with `images` its image file ("c.img").
+std::filesystem::path DemoDiskPath(const std::filesystem::path& dir, const DemoDrive& drive,
+                                   bool images);
+// The Quorvane and Bootmoat disks: media/quorvane and media/bootmoat, or their images.
+std::filesystem::path DemoFloppyPath(const std::filesystem::path& dir, std::string_view disk,
+                                     bool images);
+
+// The entries of a folder tree by DOS path ("\QVMAIN\QV.EXE"): directories, and files with their
+// size, a digest of their bytes, their DOS attributes and modification time.
 struct FileState {
+  bool directory = false;
   uint64_t size_bytes = 0;
+  uint64_t digest = 0;
+  int attributes = 0;  // user.dos.attr and the write permission, as DOS sees them
   int64_t mtime_ns = 0;
   friend bool operator==(const FileState&, const FileState&) = default;
 };
 using FolderSnapshot = std::map<std::string, FileState>;
 FolderSnapshot SnapshotFolder(const std::filesystem::path& root);
-// The same of a disk image's files, their DOS stamps as the times; empty when it cannot be read.
-FolderSnapshot SnapshotImage(const std::filesystem::path& image);
+// The same of a disk image, read through the image medium (times from the DOS stamps); a folder
+// is snapshot as a folder. Empty when the image cannot be read.
+FolderSnapshot SnapshotDisk(const std::filesystem::path& disk);
 
-// "added C:\QVMAIN\QV.EXE (544 bytes)", "changed C:\AUTOEXEC.BAT", "removed ..." lines.
+// "added C:\QVMAIN\QV.EXE (544 bytes)", "changed C:\AUTOEXEC.BAT (40 bytes)", "stamp changed
+// C:\X.DAT (bytes and attributes as before)", "removed C:\OLD.TXT", "added directory C:\QVMAIN".
 std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
                                          const FolderSnapshot& after);
 
-// What the programs did, from the run's event log: the loads and ends, in words.
+// What the programs did, from a run's event log, in words: starts, ends, disk changes, critical
+// errors, vectors put back. Lines it does not know are left out; none makes it fail.
 std::vector<std::string> DescribeRun(const std::vector<std::string>& log);
 
 }  // namespace frontend

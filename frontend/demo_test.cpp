@@ -1,8 +1,10 @@
 #include "frontend/demo.h"
 
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <fstream>
+#include <random>
 
 #include "pc/test_pc.h"
 
@@ -11,32 +13,108 @@ namespace {
 
 TEST(Demo, SetsUpThePcOnceAndKeepsWhatIsThere) {
   pc::testing::TempDir dir;
-  ASSERT_EQ(SetUpDemo(dir.path(), false), "");
+  DemoSetUp first = SetUpDemo(dir.path(), false);
+  ASSERT_EQ(first.error, "");
+  EXPECT_TRUE(first.notes.empty());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "media" / "quorvane" / "INSTALL.EXE"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "media" / "bootmoat" / "BMOAT.EXE"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "c" / "AUTOEXEC.BAT"));
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "d"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "c" / "QVMAIN"));
   std::ofstream(dir.path() / "c" / "AUTOEXEC.BAT") << "MINE\r\n";
-  ASSERT_EQ(SetUpDemo(dir.path(), true), "");
+  DemoSetUp earlier = SetUpDemo(dir.path(), true);
+  ASSERT_EQ(earlier.error, "");
+  EXPECT_EQ(earlier.notes, std::vector<std::string>{"put an earlier installation into C:\\QVMAIN"});
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "c" / "QVMAIN" / "QVKEYS.DBF"));
   std::ifstream in(dir.path() / "c" / "AUTOEXEC.BAT");
-  std::string first;
-  std::getline(in, first);
-  EXPECT_EQ(first, "MINE\r");
+  std::string first_line;
+  std::getline(in, first_line);
+  EXPECT_EQ(first_line, "MINE\r");
+  // --earlier on a C: that has an installation already says it leaves it alone.
+  DemoSetUp again = SetUpDemo(dir.path(), true);
+  ASSERT_EQ(again.notes.size(), 1u);
+  EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
 }
 
-TEST(Demo, DescribesChangesAndTheRun) {
-  FolderSnapshot before = {{"\\AUTOEXEC.BAT", {10, 1}}, {"\\OLD.TXT", {3, 1}}};
-  FolderSnapshot after = {{"\\AUTOEXEC.BAT", {40, 2}}, {"\\QVMAIN\\QV.EXE", {544, 2}}};
-  EXPECT_EQ(
-      DescribeChanges('C', before, after),
-      (std::vector<std::string>{"changed C:\\AUTOEXEC.BAT (40 bytes)",
-                                "added C:\\QVMAIN\\QV.EXE (544 bytes)", "removed C:\\OLD.TXT"}));
-  EXPECT_EQ(DescribeRun({"load INSTALL.EXE tail \"\" ok", "tone 880 Hz 19.6 ms",
-                         "end QVCOPY.EXE code 131"}),
-            (std::vector<std::string>{"started INSTALL.EXE tail \"\" ok",
-                                      "QVCOPY.EXE ended with return code 131"}));
+TEST(Demo, ReportsBytesAttributesAndStampsApart) {
+  pc::testing::TempDir dir;
+  const auto root = dir.path();
+  auto write = [&](const char* name, const char* text) { std::ofstream(root / name) << text; };
+  write("SAME.TXT", "same");
+  write("BYTES.TXT", "abcd");
+  write("ATTR.TXT", "attr");
+  write("GONE.TXT", "gone");
+  FolderSnapshot before = SnapshotFolder(root);
+  write("BYTES.TXT", "abce");  // same size, other bytes
+  ASSERT_EQ(setxattr((root / "ATTR.TXT").c_str(), "user.dos.attr", "0x22", 4, 0), 0);
+  std::filesystem::last_write_time(
+      root / "SAME.TXT", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  std::filesystem::remove(root / "GONE.TXT");
+  std::filesystem::create_directory(root / "QVMAIN");
+  write("QVMAIN/QV.EXE", "program");
+  EXPECT_EQ(DescribeChanges('D', before, SnapshotFolder(root)),
+            (std::vector<std::string>{
+                "changed the attributes of D:\\ATTR.TXT",
+                "changed D:\\BYTES.TXT (4 bytes)",
+                "added directory D:\\QVMAIN",
+                "added D:\\QVMAIN\\QV.EXE (7 bytes)",
+                "stamp changed D:\\SAME.TXT (bytes and attributes as before)",
+                "removed D:\\GONE.TXT",
+            }));
+}
+
+TEST(Demo, DescribesEveryLineTheLogHolds) {
+  EXPECT_EQ(DescribeRun({
+                "load INSTALL.EXE tail \"\" ok",
+                "tone 880 Hz 19.6 ms",
+                "load QVCOPY.EXE tail \"/QV\" ok",
+                "media A: inserted /m/bootmoat",
+                "media A: ejected",
+                "critical A: code 2 answer retry",
+                "end QVCOPY.EXE code 131",
+                "load NOSUCH tail \"\" error 2",
+                "end TSR.EXE code 0 type 3",
+                "vector 21h left pointing into HOOK.EXE; restored",
+                "end INSTALL.EXE abandoned",
+            }),
+            (std::vector<std::string>{
+                "started INSTALL.EXE",
+                "started QVCOPY.EXE /QV",
+                "put /m/bootmoat into A:",
+                "took the disk out of A:",
+                "critical error on A: drive not ready, answered retry",
+                "QVCOPY.EXE ended with return code 131",
+                "could not start NOSUCH: file not found (DOS error 2)",
+                "TSR.EXE ended with return code 0 (staying resident)",
+                "vector 21h left pointing into HOOK.EXE; restored",
+                "INSTALL.EXE was still running when the run ended",
+            }));
+}
+
+// Every cut and every mangled form of the log's lines is read without a fault.
+TEST(Demo, AMangledLogNeverFaultsTheSummary) {
+  const std::string lines[] = {
+      "load INSTALL.EXE tail \"/QV\" ok",
+      "load X tail \"\" error 2",
+      "end QVCOPY.EXE code 131",
+      "end TSR.EXE code 0 type 3",
+      "end INSTALL.EXE abandoned",
+      "media A: inserted /m/b",
+      "media A: ejected",
+      "critical A: code 2 answer fail (nested)",
+  };
+  std::mt19937 random(17);
+  std::vector<std::string> log;
+  for (const std::string& line : lines) {
+    for (size_t cut = 0; cut <= line.size(); ++cut) log.push_back(line.substr(0, cut));
+    for (int i = 0; i < 200; ++i) {
+      std::string mangled = line;
+      mangled[random() % mangled.size()] = static_cast<char>(random() % 256);
+      mangled.erase(random() % mangled.size(), random() % 4);
+      log.push_back(mangled);
+    }
+  }
+  EXPECT_NO_THROW(DescribeRun(log));
 }
 
 }  // namespace
@@ -47,24 +125,36 @@ namespace {
 
 TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   pc::testing::TempDir dir;
-  ASSERT_EQ(SetUpDemo(dir.path(), true, true), "");
-  const DemoDisks disks = DemoDisksIn(dir.path(), true);
-  for (const auto& disk : {disks.quorvane, disks.bootmoat, disks.c, disks.d})
-    EXPECT_TRUE(std::filesystem::is_regular_file(disk)) << disk;
-  EXPECT_EQ(std::filesystem::file_size(disks.c), kDemoHardDiskBytes);
-  FolderSnapshot c = SnapshotImage(disks.c);
-  ASSERT_TRUE(c.count("\\AUTOEXEC.BAT"));
-  EXPECT_EQ(c["\\AUTOEXEC.BAT"].size_bytes, 41u);
+  DemoSetUp setup = SetUpDemo(dir.path(), true, true);
+  ASSERT_EQ(setup.error, "");
+  EXPECT_EQ(setup.notes, std::vector<std::string>{"put an earlier installation into C:\\QVMAIN"});
+  for (const char* disk : {"quorvane", "bootmoat"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(DemoFloppyPath(dir.path(), disk, true))) << disk;
+  const std::filesystem::path c = DemoDiskPath(dir.path(), kDemoDrives[0], true);
+  const std::filesystem::path d = DemoDiskPath(dir.path(), kDemoDrives[1], true);
+  EXPECT_EQ(std::filesystem::file_size(c), kDemoHardDiskBytes);
+  EXPECT_EQ(std::filesystem::file_size(d), kDemoHardDiskBytes);
+  FolderSnapshot on_c = SnapshotDisk(c);
+  ASSERT_TRUE(on_c.count("\\AUTOEXEC.BAT"));
+  EXPECT_EQ(on_c["\\AUTOEXEC.BAT"].size_bytes, 41u);
+  EXPECT_TRUE(on_c["\\QVMAIN"].directory);
+  // The earlier installation with its bytes and attributes, as the folder has it.
   for (const auto& [path, state] : SnapshotFolder(dir.path() / "media" / "earlier")) {
-    ASSERT_TRUE(c.count("\\QVMAIN" + path)) << path;
-    EXPECT_EQ(c["\\QVMAIN" + path].size_bytes, state.size_bytes) << path;
+    ASSERT_TRUE(on_c.count("\\QVMAIN" + path)) << path;
+    const FileState& copy = on_c["\\QVMAIN" + path];
+    EXPECT_EQ(copy.size_bytes, state.size_bytes) << path;
+    EXPECT_EQ(copy.digest, state.digest) << path;
+    EXPECT_EQ(copy.attributes, state.attributes) << path;
   }
-  EXPECT_TRUE(SnapshotImage(disks.d).empty());
+  EXPECT_TRUE(SnapshotDisk(d).empty());
 
   // Set up again, the disks are kept as they are.
-  const std::string before = pc::testing::ReadHostFile(disks.c);
-  ASSERT_EQ(SetUpDemo(dir.path(), true, true), "");
-  EXPECT_EQ(pc::testing::ReadHostFile(disks.c), before);
+  const std::string before = pc::testing::ReadHostFile(c);
+  DemoSetUp again = SetUpDemo(dir.path(), true, true);
+  ASSERT_EQ(again.error, "");
+  ASSERT_EQ(again.notes.size(), 1u);
+  EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
+  EXPECT_EQ(pc::testing::ReadHostFile(c), before);
 }
 
 }  // namespace

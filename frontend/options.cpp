@@ -34,28 +34,62 @@ enum class OptionId {
 };
 
 struct OptionInfo {
-  std::string_view name;
   OptionId id;
-  bool takes_value;
-  bool repeatable;
+  bool machine;  // a machine option, else a run option
+  OptionDoc doc;
+  bool takes_value() const { return !doc.value.empty(); }
 };
 
+// The options of `qvpc run`: what the parser takes and what the help says, in one place.
 constexpr std::array<OptionInfo, 15> kOptions = {{
-    {"--drive", OptionId::kDrive, true, true},
-    {"--cwd", OptionId::kCwd, true, false},
-    {"--adapter", OptionId::kAdapter, true, false},
-    {"--dos", OptionId::kDos, true, false},
-    {"--memory", OptionId::kMemory, true, false},
-    {"--fault", OptionId::kFault, true, true},
-    {"--keys", OptionId::kKeys, true, false},
-    {"--screen", OptionId::kScreen, true, false},
-    {"--attrs", OptionId::kAttrs, true, false},
-    {"--transcript", OptionId::kTranscript, true, false},
-    {"--log", OptionId::kLog, true, false},
-    {"--report", OptionId::kReport, true, false},
-    {"--png", OptionId::kPng, true, false},
-    {"--quiet", OptionId::kQuiet, false, false},
-    {"--media", OptionId::kMedia, true, true},
+    {OptionId::kDrive,
+     true,
+     {"--drive", "L:PATH[,FIELDS]", true, "drive L: on a host folder or a FAT disk image",
+      "FIELDS: floppy or hard (A: and B: are floppies, the others hard disks), ro; for a "
+      "folder size=BYTES, spc=N, bps=N, root=N; for an image part=N. L:empty is a floppy "
+      "drive with no disk. A comma in PATH is written twice (,,)."}},
+    {OptionId::kCwd,
+     true,
+     {"--cwd", "L:\\PATH", false,
+      "current drive and directory at the start (default: first drive)"}},
+    {OptionId::kAdapter,
+     true,
+     {"--adapter", "NAME", false, "the video adapter (default vga)",
+      "mda hercules cga ega-mono ega ega-ecd vga-mono vga vga-mono-colour mcga mcga-mono"}},
+    {OptionId::kDos,
+     true,
+     {"--dos", "MAJOR.MINOR", false, "the DOS version INT 21h 30h reports (default 3.30)"}},
+    {OptionId::kMemory,
+     true,
+     {"--memory", "KB", false, "conventional memory, 64 to 640 (default 640)"}},
+    {OptionId::kFault,
+     true,
+     {"--fault", "SPEC", true, "a fault rule for a drive, such as C:write:3:device=10",
+      "L:full-after=BYTES, L:read:N[+]:device=K, L:write:N[+]:device=K,\n"
+      "L:CALL:NAME:error=E|device=K|sharing|lock (CALL: open create delete rename\n"
+      "mkdir rmdir chdir attr find)"}},
+    {OptionId::kKeys,
+     false,
+     {"--keys", "FILE", false, "run headless, typing the key script FILE (- for standard input)"}},
+    {OptionId::kScreen, false, {"--screen", "FILE", false, "write the final screen as text"}},
+    {OptionId::kAttrs,
+     false,
+     {"--attrs", "FILE", false, "write the final screen's attributes in hex"}},
+    {OptionId::kTranscript,
+     false,
+     {"--transcript", "FILE", false, "write every byte the programs wrote to the console"}},
+    {OptionId::kLog,
+     false,
+     {"--log", "FILE", false,
+      "write the run's events: loads, ends, tones, media, critical errors"}},
+    {OptionId::kReport, false, {"--report", "FILE", false, "write how the run ended, as JSON"}},
+    {OptionId::kPng, false, {"--png", "FILE", false, "write the final screen as a PNG picture"}},
+    {OptionId::kQuiet,
+     false,
+     {"--quiet", "", false, "no terminal bell for the PC speaker's tunes"}},
+    {OptionId::kMedia,
+     false,
+     {"--media", "NAME=PATH", true, "one more disk for the terminal's F12 disk menu"}},
 }};
 
 // The options that name a file, and where each one goes.
@@ -136,11 +170,20 @@ class DriveParser {
     drive_.letter = *letter;
     drive_.type = *letter == 'A' || *letter == 'B' ? DriveType::kFloppy : DriveType::kHard;
     std::string_view rest = text_.substr(2);
-    size_t comma = rest.find(',');
-    std::string_view path = rest.substr(0, comma);
+    // The path runs to the first single comma; a doubled comma is a comma of the path.
+    std::string path;
+    size_t comma = 0;
+    for (; comma < rest.size(); ++comma) {
+      if (rest[comma] == ',') {
+        if (comma + 1 >= rest.size() || rest[comma + 1] != ',') break;
+        ++comma;
+      }
+      path += rest[comma];
+    }
+    if (comma >= rest.size()) comma = std::string_view::npos;
     if (path.empty()) return Fail("missing path in --drive " + Quoted(text_));
     bool empty = path == "empty";
-    if (!empty) drive_.host_path = std::string(path);
+    if (!empty) drive_.host_path = path;
     std::error_code ec;
     drive_.image = !empty && std::filesystem::is_regular_file(drive_.host_path, ec);
     while (comma != std::string_view::npos) {
@@ -288,7 +331,7 @@ class RunParser {
       if (!info) return Fail("unknown option " + Quoted(name));
       std::optional<std::string_view> value;
       if (equals != std::string_view::npos) value = arg.substr(equals + 1);
-      if (!info->takes_value) {
+      if (!info->takes_value()) {
         if (value) return Fail(std::string(name) + " takes no value");
       } else if (!value) {
         if (next >= args.size() || args[next].rfind("--", 0) == 0) {
@@ -297,7 +340,7 @@ class RunParser {
         value = args[next++];
       }
       if (value && value->empty()) return Fail("empty value for " + std::string(name));
-      if (!info->repeatable && !seen_.Insert(info->id)) {
+      if (!info->doc.repeatable && !seen_.Insert(info->id)) {
         return Fail(std::string(name) + " given twice");
       }
       if (!Apply(info->id, value.value_or(""))) return std::nullopt;
@@ -333,7 +376,7 @@ class RunParser {
 
   static const OptionInfo* Find(std::string_view name) {
     for (const OptionInfo& info : kOptions) {
-      if (info.name == name) return &info;
+      if (info.doc.name == name) return &info;
     }
     return nullptr;
   }
@@ -468,7 +511,7 @@ class RunParser {
 
   static std::string_view NameOf(OptionId id) {
     for (const OptionInfo& info : kOptions) {
-      if (info.id == id) return info.name;
+      if (info.id == id) return info.doc.name;
     }
     return {};
   }
@@ -479,6 +522,14 @@ class RunParser {
 };
 
 }  // namespace
+
+std::vector<OptionDoc> RunOptionDocs(bool machine) {
+  std::vector<OptionDoc> docs;
+  for (const OptionInfo& info : kOptions) {
+    if (info.machine == machine) docs.push_back(info.doc);
+  }
+  return docs;
+}
 
 ParseOutcome ParseRunOptions(std::span<const std::string> args) {
   RunParser parser;

@@ -12,13 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/command_help.h"
+
 namespace frontend {
 
 enum class DriveType { kFloppy, kHard };
 
 // --drive L:PATH[,floppy|hard][,ro][,size=BYTES][,spc=N][,bps=N][,root=N], or L:empty, a drive
 // on a host folder; --drive L:FILE[,floppy|hard][,ro][,part=N] a drive on a FAT disk image, when
-// FILE is a regular file. PATH cannot contain a comma. The geometry fields are what was given;
+// FILE is a regular file. A comma of PATH or FILE is
+// written twice (,,). The geometry fields are what was given;
 // the drive layer fills in the rest and checks that they fit together. An image's boot sector
 // gives its geometry, so the geometry fields are refused for images.
 struct DriveSpec {
@@ -73,6 +76,9 @@ struct ParseOutcome {
   std::optional<RunOptions> options;
   std::string error;
 };
+
+// The options of `qvpc run` for the help: the machine options, or the run options.
+std::vector<OptionDoc> RunOptionDocs(bool machine);
 
 // `args` are the arguments after "run".
 ParseOutcome ParseRunOptions(std::span<const std::string> args);

@@ -69,6 +69,9 @@ TEST(ParseRunOptions, ReadsGoodCommandLines) {
       {{"--drive", "A:/m/a,hard,ro,size=1474560,spc=1,bps=512,root=224", "X"},
        "A:/m/a hard ro size=1474560 spc=1 bps=512 root=224; cwd A:\\; vga; dos 3.30; 640K; "
        "command X"},
+      // A doubled comma is a comma of the path.
+      {{"--drive", "A:/m/a,,b,,,ro", "X"},
+       "A:/m/a,b, floppy ro; cwd A:\\; vga; dos 3.30; 640K; command X"},
       {{"--drive", "D:/m/d,floppy", "X"},
        "D:/m/d floppy; cwd D:\\; vga; dos 3.30; 640K; command X"},
       // --cwd: / taken for \, upper case, trailing backslash dropped.

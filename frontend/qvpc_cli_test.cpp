@@ -67,33 +67,59 @@ TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) 
   EXPECT_NE(Slurp(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
 }
 
-// The example key scripts of the README stay true: installation, then removal, on one PC.
-TEST_F(QvpcCli, TheExampleScriptsInstallAndRemove) {
+// The README's headless example, as written, run twice from a folder of its own that has the
+// checkout's build/release and examples in it: each run installs on a fresh C: and removes again,
+// as the example scripts' comments say.
+TEST_F(QvpcCli, TheReadmeExampleWorksAsWrittenTwiceInARow) {
   const auto d = dir_.path();
-  struct Case {
-    const char* script;
-    const char* qvcopy_end;
-    const char* bmoat;
-  } cases[] = {
-      {"fresh-install.keys", "end QVCOPY.EXE code 131\n", "load BMOAT.EXE tail \"/BMI=C\" ok\n"},
-      {"removal.keys", "end QVCOPY.EXE code 195\n", "load BMOAT.EXE tail \"/BMR=C\" ok\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    std::string keys = Slurp(std::filesystem::path(QV_SOURCE_DIR) / "examples" / c.script);
-    const std::string media_in_build = "build/release/media";
-    ASSERT_NE(keys.find(media_in_build), std::string::npos);
-    keys.replace(keys.find(media_in_build), media_in_build.size(), (d / "media").string());
-    std::ofstream(d / "keys") << keys;
-    EXPECT_EQ(Run("run --drive A:" + (d / "media" / "quorvane").string() +
-                  " --drive C:" + (d / "c").string() + " --keys " + Q(d / "keys") + " --log " +
-                  Q(d / "log") + " A:INSTALL"),
-              0);
-    std::string log = Slurp(d / "log");
-    EXPECT_NE(log.find(c.qvcopy_end), std::string::npos) << log;
-    EXPECT_NE(log.find(c.bmoat), std::string::npos) << log;
+  std::string readme = Slurp(std::filesystem::path(QV_SOURCE_DIR) / "README.md");
+  size_t start = readme.find("\n    disk=$(mktemp -d)\n");
+  ASSERT_NE(start, std::string::npos);
+  std::string example;
+  for (size_t line = start + 1; readme.compare(line, 4, "    ") == 0;) {
+    size_t end = readme.find('\n', line);
+    example += readme.substr(line + 4, end - line - 4) + "\n";
+    line = end + 1;
   }
-  EXPECT_FALSE(std::filesystem::exists(d / "c" / "QVMAIN" / "QVMAIN.EXE"));
+  std::ofstream(d / "example.sh") << example;
+  // The folder the example runs in: build/release/{qvpc,media} and examples, as in a checkout.
+  const auto work = d / "work";
+  std::filesystem::create_directories(work / "build" / "release");
+  std::filesystem::create_directories(d / "tmp");
+  const std::filesystem::path binary = qvpc_;
+  std::filesystem::create_symlink(binary, work / "build" / "release" / "qvpc");
+  std::filesystem::create_directory_symlink(binary.parent_path().parent_path() / "media",
+                                            work / "build" / "release" / "media");
+  std::filesystem::create_directory_symlink(std::filesystem::path(QV_SOURCE_DIR) / "examples",
+                                            work / "examples");
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::string command = "cd " + Q(work) + " && TMPDIR=" + Q(d / "tmp") + " sh -e " +
+                          Q(d / "example.sh") + " > " + Q(d / "out") + " 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(d / "out");
+    EXPECT_NE(Slurp(d / "out").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos)
+        << Slurp(d / "out");
+  }
+  int disks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(d / "tmp")) {
+    if (!entry.is_directory()) continue;
+    ++disks;
+    const auto disk = entry.path();
+    SCOPED_TRACE(disk.string());
+    std::string install = Slurp(disk.string() + ".install.log");
+    std::string removal = Slurp(disk.string() + ".removal.log");
+    EXPECT_NE(install.find("end QVCOPY.EXE code 131\n"), std::string::npos) << install;
+    EXPECT_NE(install.find("load BMOAT.EXE tail \"/BMI=C\" ok\n"), std::string::npos);
+    EXPECT_NE(removal.find("end QVCOPY.EXE code 195\n"), std::string::npos) << removal;
+    EXPECT_NE(removal.find("load BMOAT.EXE tail \"/BMR=C\" ok\n"), std::string::npos);
+    // The removal put the saved AUTOEXEC.BAT back and took the product's files away.
+    EXPECT_EQ(Slurp(disk / "AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+    EXPECT_FALSE(std::filesystem::exists(disk / "AUTOEXEC.QV"));
+    EXPECT_FALSE(std::filesystem::exists(disk / "QVMAIN" / "QVMAIN.EXE"));
+    EXPECT_FALSE(std::filesystem::exists(disk / "BMDRVR.SYS"));
+  }
+  EXPECT_EQ(disks, 2);
 }
 
 TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
@@ -105,6 +131,66 @@ TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
   EXPECT_NE(Slurp(d / "report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
   EXPECT_EQ(Run("run --nonsense A:INSTALL 2> /dev/null"), 2);
   EXPECT_EQ(Run("inspect " + Q(d / "nothing-here") + " 2> /dev/null"), 1);
+}
+
+// Faults of the key script and of the media are found before the run starts: exit status 2, the
+// script's line named, a long token cut.
+TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
+  const auto d = dir_.path();
+  std::ofstream(d / "plain-file") << "not a disk";
+  std::filesystem::create_directories(d / "folder");
+  const std::string a = (d / "media" / "quorvane").string();
+  struct Case {
+    std::string script;  // empty: --keys names the folder
+    std::string options;
+    std::string message;
+  } cases[] = {
+      {"Enter\n!insert A: " + (d / "no-such-disk").string() + "\n", "",
+       "line 2: !insert A: " + (d / "no-such-disk").string() + ": no such file or folder"},
+      {"!insert A: " + (d / "plain-file").string() + "\n", "", "line 1: !insert A: "},
+      {"x\n\n!insert B: " + (d / "folder").string() + "\n", "",
+       "line 3: !insert B: this run has no drive B: (its drives: A: floppy, C: hard)"},
+      {"!eject C:\n", "", "line 1: !eject C: C: is a hard disk"},
+      {"Enter " + std::string(1 << 20, 'k') + "\n", "",
+       "line 1: unknown key name \"" + std::string(40, 'k') + "...\" (1048576 bytes)"},
+      {"", "", "is a folder, not a key script"},
+      {"Enter\n", "--media 'Other=" + (d / "gone").string() + "'",
+       "--media Other: " + (d / "gone").string() + ": no such file or folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::filesystem::path keys = d / "folder";
+    if (!c.script.empty()) {
+      keys = d / "keys";
+      std::ofstream(keys) << c.script;
+    }
+    EXPECT_EQ(
+        Run("run --drive A:" + Q(a) + " --drive C:" + Q(d / "c") + " " + c.options + " --keys " +
+            Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
+        2);
+    std::string err = Slurp(d / "err");
+    EXPECT_EQ(err.rfind("qvpc run: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_LT(err.size(), 300u);
+    EXPECT_FALSE(std::filesystem::exists(d / "report"));  // the run never started
+  }
+}
+
+TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
+  const auto d = dir_.path();
+  std::ofstream(d / "keys") << "";
+  const std::string a = (d / "media" / "quorvane").string();
+  for (const auto& [command, message] : {
+           std::pair{"NOSUCH", "qvpc run: cannot load NOSUCH: file not found (DOS error 2)\n"},
+           std::pair{"Z:FOO",
+                     "qvpc run: cannot load Z:FOO: this run has no drive Z: (give it "
+                     "with --drive Z:PATH)\n"},
+       }) {
+    EXPECT_EQ(Run("run --drive A:" + Q(a) + " --keys " + Q(d / "keys") + " " + command + " 2> " +
+                  Q(d / "err")),
+              255);
+    EXPECT_EQ(Slurp(d / "err"), message);
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "frontend/commands.h"
+#include "frontend/dos_error_text.h"
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
 #include "frontend/report.h"
+#include "frontend/run_setup.h"
 #include "frontend/screen_picture.h"
 #include "frontend/terminal/screen_dump.h"
 #include "frontend/terminal/screen_model.h"
@@ -25,39 +27,53 @@ namespace frontend {
 
 namespace {
 
-bool ReadWhole(const std::string& path, std::string& out) {
+// The whole file, or an error message.
+std::string ReadWhole(const std::string& path, std::string& out) {
+  std::ostringstream ss;
   if (path == "-") {
-    std::ostringstream ss;
     ss << std::cin.rdbuf();
     out = ss.str();
-    return true;
+    return {};
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return path + " is a folder, not a key script";
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
+  if (!in) return "cannot read key script " + path;
   ss << in.rdbuf();
+  if (in.bad()) return "cannot read key script " + path;
   out = ss.str();
-  return true;
+  return {};
 }
 
-bool WriteWhole(const std::string& path, const std::string& data, std::ostream& err) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-  if (!out) {
-    err << "qvpc run: cannot write " << path << "\n";
-    return false;
+class Output {
+ public:
+  Output(std::string_view command, std::ostream& err) : command_(command), err_(err) {}
+
+  std::ostream& Message() { return err_ << command_ << ": "; }
+
+  bool WriteWhole(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+    if (!out) {
+      Message() << "cannot write " << path << "\n";
+      return false;
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  std::string command_;
+  std::ostream& err_;
+};
 
 std::span<const uint8_t> ActivePage(pc::Machine& m) {
   return m.memory().Span(m.video().PageBase(m.video().active_page()), 25 * 80 * 2);
 }
 
 bool WritePicture(const std::string& path, const pc::Machine& m, const Cp437Font& font,
-                  std::ostream& err) {
+                  Output& output) {
   std::string error = WritePng(path, RenderScreenPicture(CaptureScreen(m), font));
-  if (!error.empty()) err << "qvpc run: " << error << "\n";
+  if (!error.empty()) output.Message() << error << "\n";
   return error.empty();
 }
 
@@ -79,70 +95,51 @@ TerminalSetup TerminalSetupFor(const RunOptions& o) {
   return setup;
 }
 
-// The drive layer for the run: every --drive, every --fault, and the current drive and directory.
-// Returns the machine's drive layer, or null with a message in error when it cannot be set up so.
-pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::string& error) {
-  pc::DriveTable drives;
-  for (const DriveSpec& d : o.drives) {
-    pc::DriveConfig c;
-    c.kind = d.type == DriveType::kFloppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
-    c.folder = d.host_path;
-    c.partition = d.partition.value_or(0);
-    c.write_protected = d.read_only;
-    c.size_bytes = d.size_bytes;
-    if (d.bytes_per_sector) c.bytes_per_sector = static_cast<uint32_t>(*d.bytes_per_sector);
-    if (d.sectors_per_cluster)
-      c.sectors_per_cluster = static_cast<uint32_t>(*d.sectors_per_cluster);
-    if (d.root_entries) c.root_entries = static_cast<uint32_t>(*d.root_entries);
-    error = drives.Configure(d.letter, c);
-    if (!error.empty()) {
-      error = "--drive: " + error;
-      return nullptr;
-    }
+// "cannot load A:NOSUCH: file not found (DOS error 2)"; a drive that is not there is named.
+std::string LoadError(const RunOptions& o, uint16_t error) {
+  const std::string& command = o.command;
+  char drive = command.size() >= 2 && command[1] == ':'
+                   ? static_cast<char>(std::toupper(static_cast<unsigned char>(command[0])))
+                   : o.cwd_drive;
+  bool present = false;
+  for (const DriveSpec& d : o.drives) present |= d.letter == drive;
+  if (!present) {
+    return "cannot load " + command + ": this run has no drive " + std::string(1, drive) +
+           ": (give it with --drive " + std::string(1, drive) + ":PATH)";
   }
-  for (const std::string& f : o.faults) {
-    error = drives.AddFault(f);
-    if (!error.empty()) {
-      return nullptr;
-    }
-  }
-  pc::DosFileCalls* fs = pc::DosFileCalls::Install(machine, std::move(drives),
-                                                   static_cast<uint8_t>(o.cwd_drive - 'A'));
-  if (o.cwd_dir != "\\") {
-    std::string dir = std::string(1, o.cwd_drive) + ":" + o.cwd_dir;
-    if (!fs->dos().ChangeDirectory(dir).ok()) {
-      error = "--cwd " + dir + ": no such directory";
-      return nullptr;
-    }
-  }
-  return fs;
+  return "cannot load " + command + ": " + DosErrorText(error);
 }
 
 }  // namespace
 
-int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& err) {
-  ParseOutcome parsed = ParseRunOptions(args);
-  if (!parsed.options) {
-    err << "qvpc run: " << parsed.error << "\n";
-    return 2;
-  }
-  const RunOptions& o = *parsed.options;
-
+int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& err,
+                   RunOutcome* outcome) {
+  Output output(command, err);
   const bool on_terminal = o.keys_path.empty();
   if (on_terminal && !isatty(STDIN_FILENO)) {
-    err << "qvpc run: no --keys given and standard input is not a terminal\n";
+    output.Message() << "no --keys given and standard input is not a terminal\n";
     return 2;
+  }
+  for (const RunOptions::NamedMedium& m : o.media) {
+    if (std::string error = CheckMedium(m.host_path); !error.empty()) {
+      output.Message() << "--media " << m.name << ": " << error << "\n";
+      return 2;
+    }
   }
   world::KeyScriptResult keys;
   if (!on_terminal) {
     std::string script;
-    if (!ReadWhole(o.keys_path, script)) {
-      err << "qvpc run: cannot read key script " << o.keys_path << "\n";
+    if (std::string error = ReadWhole(o.keys_path, script); !error.empty()) {
+      output.Message() << error << "\n";
       return 2;
     }
     keys = world::ParseKeyScript(script);
+    std::filesystem::path script_dir = o.keys_path == "-"
+                                           ? std::filesystem::path(".")
+                                           : std::filesystem::path(o.keys_path).parent_path();
+    if (keys.error.empty()) keys.error = PrepareMediaSteps(keys.steps, script_dir, o);
     if (!keys.error.empty()) {
-      err << "qvpc run: " << o.keys_path << ": " << keys.error << "\n";
+      output.Message() << o.keys_path << ": " << keys.error << "\n";
       return 2;
     }
   }
@@ -150,7 +147,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   if (!o.png_path.empty()) {
     FontResult loaded = LoadConsoleFont();
     if (!loaded.font) {
-      err << "qvpc run: --png: " << loaded.error << "\n";
+      output.Message() << "--png: " << loaded.error << "\n";
       return 2;
     }
     font = std::move(loaded.font);
@@ -166,7 +163,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   std::string setup_error;
   pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
   if (!drive_layer) {
-    err << "qvpc run: " << setup_error << "\n";
+    output.Message() << setup_error << "\n";
     return 2;
   }
 
@@ -174,9 +171,9 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
   world::ScriptKeySource::Actions actions;
   actions.dump = [&](const std::string& name) {
     auto cells = ActivePage(machine);
-    dump_failed |= !WriteWhole(name + ".screen", ScreenText(cells), err);
-    dump_failed |= !WriteWhole(name + ".attrs", AttrText(cells), err);
-    if (font) dump_failed |= !WritePicture(name + ".png", machine, *font, err);
+    dump_failed |= !output.WriteWhole(name + ".screen", ScreenText(cells));
+    dump_failed |= !output.WriteWhole(name + ".attrs", AttrText(cells));
+    if (font) dump_failed |= !WritePicture(name + ".png", machine, *font, output);
   };
   actions.insert = [drive_layer](char drive, const std::string& host_path) {
     return drive_layer->InsertMedium(drive, host_path, false);
@@ -193,13 +190,14 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     };
     terminal = TerminalRun::Start(machine, std::move(setup), error);
     if (!terminal) {
-      err << "qvpc run: " << error << "\n";
+      output.Message() << error << "; for a run without a terminal give --keys FILE\n";
       return 2;
     }
   } else {
     source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     machine.keyboard().SetSource(source);
   }
+  if (outcome) outcome->started = true;
 
   RunReport report;
   std::string line = o.command + (o.tail.empty() ? "" : " " + o.tail);
@@ -208,7 +206,7 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     if (res.error != 0) {
       report.ended = "error";
       report.exit = 255;
-      report.error = o.command + ": cannot load (DOS error " + std::to_string(res.error) + ")";
+      report.error = LoadError(o, res.error);
     } else {
       report.ended = "exit";
       report.exit = res.code;
@@ -227,7 +225,12 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     report.error = e.what();
   }
   if (terminal) terminal->Finish();
-  if (source && !source->error().empty() && report.error.empty()) report.error = source->error();
+  // A disk change of the script that failed in the run (the medium went away meanwhile) is
+  // reported whatever else happened.
+  if (source && !source->error().empty()) {
+    output.Message() << source->error() << "\n";
+    if (report.error.empty()) report.error = source->error();
+  }
 
   auto [row, col] = machine.video().CursorPos(machine.video().active_page());
   report.cursor_row = row;
@@ -240,20 +243,32 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
 
   bool ok = !dump_failed;
   auto cells = ActivePage(machine);
-  if (!o.screen_path.empty()) ok &= WriteWhole(o.screen_path, ScreenText(cells), err);
-  if (!o.attrs_path.empty()) ok &= WriteWhole(o.attrs_path, AttrText(cells), err);
+  if (!o.screen_path.empty()) ok &= output.WriteWhole(o.screen_path, ScreenText(cells));
+  if (!o.attrs_path.empty()) ok &= output.WriteWhole(o.attrs_path, AttrText(cells));
   if (!o.transcript_path.empty())
-    ok &= WriteWhole(o.transcript_path, machine.kernel().transcript(), err);
+    ok &= output.WriteWhole(o.transcript_path, machine.kernel().transcript());
   if (!o.log_path.empty()) {
     std::string log;
     for (const auto& l : machine.log().lines()) log += l + "\n";
-    ok &= WriteWhole(o.log_path, log, err);
+    ok &= output.WriteWhole(o.log_path, log);
   }
-  if (font) ok &= WritePicture(o.png_path, machine, *font, err);
-  if (!o.report_path.empty()) ok &= WriteWhole(o.report_path, ReportJson(report), err);
-  if (report.exit == 255 && !report.error.empty()) err << "qvpc run: " << report.error << "\n";
+  if (outcome) outcome->log = machine.log().lines();
+  if (font) ok &= WritePicture(o.png_path, machine, *font, output);
+  if (!o.report_path.empty()) ok &= output.WriteWhole(o.report_path, ReportJson(report));
+  if (report.exit == 255 && !report.error.empty() &&
+      report.error != (source ? source->error() : ""))
+    output.Message() << report.error << "\n";
   if (!ok && report.exit != 255) return 255;
   return report.exit;
+}
+
+int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& err) {
+  ParseOutcome parsed = ParseRunOptions(args);
+  if (!parsed.options) {
+    err << "qvpc run: " << parsed.error << "\n(qvpc run --help lists the options)\n";
+    return 2;
+  }
+  return RunWithOptions(*parsed.options, "qvpc run", err);
 }
 
 }  // namespace frontend

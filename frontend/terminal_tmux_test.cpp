@@ -286,6 +286,61 @@ TEST_F(TerminalTmuxTest, TheMenuAndStopSignalsEndTheRunAndGiveTheTerminalBack) {
   }
 }
 
+// The demo on a stock 80x24 terminal, in a folder whose name has a comma: the notice, F12, Q.
+// The summary names what was still running and what the run changed, and the demo ends with 255.
+TEST_F(TerminalTmuxTest, QuittingTheDemoFromTheTooSmallNoticeSummarisesTheRun) {
+  std::filesystem::path demo = dir_.path() / "demo,pc";
+  std::string command = "sh -c " + Quote(Quote(qvpc_) + " demo " + Quote(demo.string()) +
+                                         "; echo \"qvpc ended with $?\"; exec sleep 600");
+  ASSERT_TRUE(tmux_->Start("demo", command, 80, 24));
+  ASSERT_TRUE(tmux_->Shows("demo", "at least 80x25")) << tmux_->Screen("demo");
+  tmux_->Keys("demo", "F12");
+  ASSERT_TRUE(tmux_->Shows("demo", "End the run")) << tmux_->Screen("demo");
+  tmux_->Keys("demo", "q");
+  EXPECT_EQ(tmux_->Ended("demo"), 255);
+  std::string all = tmux_->Screen("demo", false, true);
+  EXPECT_NE(all.find("F12 for disks (the Bootmoat disk is there)"), std::string::npos) << all;
+  EXPECT_NE(all.find("qvpc demo: the run was ended from the F12 menu"), std::string::npos) << all;
+  EXPECT_NE(all.find("  started QVCOPY.EXE /QV"), std::string::npos) << all;
+  EXPECT_NE(all.find("  QVCOPY.EXE was still running when the run ended"), std::string::npos)
+      << all;
+  EXPECT_NE(all.find("Nothing changed on C:."), std::string::npos) << all;
+  EXPECT_NE(all.find("Nothing changed on D:."), std::string::npos) << all;
+  EXPECT_EQ(all.find("terminate called"), std::string::npos) << all;
+}
+
+// A terminal qvpc cannot use is refused before anything runs, with the hint to use --keys; the
+// demo then tells nothing of an earlier run.
+TEST_F(TerminalTmuxTest, ATerminalThatCannotBeUsedIsRefusedAndTheDemoTellsNothingOld) {
+  std::filesystem::path demo = dir_.path() / "demo";
+  std::filesystem::create_directories(demo);
+  std::ofstream(demo / "last.log") << "load STALE.EXE tail \"\" ok\n";
+  struct Case {
+    std::string window;
+    std::string qvpc;
+    std::string message;
+  } cases[] = {
+      {"demo", "env TERM=nosuchterm " + Quote(qvpc_) + " demo " + Quote(demo.string()),
+       "qvpc demo: cannot use the terminal (TERM=nosuchterm"},
+      {"dumb",
+       "env TERM=dumb " + Quote(qvpc_) + " run --drive A:" + Quote(drive_.string()) + " HELLO",
+       "qvpc run: cannot use the terminal (TERM=dumb"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(
+        tmux_->Start(c.window, "sh -c " + Quote(c.qvpc + "; echo \"qvpc ended with $?\"; exec "
+                                                         "sleep 600")));
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(tmux_->Ended(c.window), 2) << c.window;
+    std::string all = tmux_->Screen(c.window, false, true);
+    EXPECT_NE(all.find(c.message), std::string::npos) << all;
+    EXPECT_NE(all.find("give --keys FILE"), std::string::npos) << all;
+    EXPECT_EQ(all.find("What happened"), std::string::npos) << all;
+    EXPECT_EQ(all.find("STALE"), std::string::npos) << all;
+  }
+}
+
 // The words of `text` after `mark`, split at blanks, semicolons and line ends.
 std::vector<std::string> WordsAfter(const std::string& text, std::string_view mark) {
   std::vector<std::string> words;

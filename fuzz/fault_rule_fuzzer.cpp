@@ -41,14 +41,19 @@ std::string CallText(pc::FaultCall call) {
 // The rule in --fault syntax. A name pattern is written with its '?'s, which match the same.
 std::string RuleText(const pc::FaultRule& rule) {
   std::string text = std::string(1, static_cast<char>('A' + rule.drive)) + ":";
-  if (rule.effect == pc::FaultEffect::kDiskFull)
+  if (rule.effect == pc::FaultEffect::kEject) return text + "eject-at=" + std::to_string(rule.nth);
+  if (rule.effect == pc::FaultEffect::kDiskFull && rule.nth == 0)
     return text + "full-after=" + std::to_string(rule.bytes);
   text += CallText(rule.call) + ":";
+  const std::string number = std::to_string(rule.nth) + (rule.and_later ? "+" : "");
+  if (rule.effect == pc::FaultEffect::kDiskFull) return text + number + ":full";
   if (rule.call == pc::FaultCall::kRead || rule.call == pc::FaultCall::kWrite) {
-    return text + std::to_string(rule.nth) + (rule.and_later ? "+" : "") +
-           ":device=" + std::to_string(rule.code);
+    return text + number + ":device=" + std::to_string(rule.code);
   }
-  text += rule.name.ToString() + ":";
+  // A name that reads as a number is written with its dot.
+  std::string name = rule.name.ToString();
+  if (name.find('.') == std::string::npos) name += ".";
+  text += (rule.nth != 0 ? number : name) + ":";
   switch (rule.effect) {
     case pc::FaultEffect::kDosError:
       return text + "error=" + std::to_string(rule.code);
@@ -59,6 +64,7 @@ std::string RuleText(const pc::FaultRule& rule) {
     case pc::FaultEffect::kLock:
       return text + "lock";
     case pc::FaultEffect::kDiskFull:
+    case pc::FaultEffect::kEject:
       break;
   }
   return text;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/conversion_paths.h"
+#include "convert/dos_files.h"
 #include "dos/error_state.h"
 #include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
@@ -197,6 +199,10 @@ void WaitKeyOrQuit(qvcopy::QvCopy& q) {
 void CopyProgramFiles(qvcopy::QvCopy& q) {
   ChooseSourceDrive(q);
   WaitForProgramDisk(q);
+  // Before anything is saved: a conversion stopped between deleting a data file and renaming
+  // its new content leaves that file missing, and its content only in a temporary file.
+  convert::DosFiles files(q.ctx.machine);
+  convert::ClearStoppedConversion(files, q.target_dir);
   if (!q.overwrite_data) SaveDataFiles(q);
   DeleteOldReadMeFiles(q);
   CopyFileList(q);

@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 
+#include "pc/dos_call.h"
 #include "pc/psp.h"
 #include "pc/regs.h"
 
@@ -13,22 +14,17 @@ constexpr uint8_t kRemoveBit = 0x40;
 // A damaged chain (a child may write anywhere) must not keep the launcher walking for ever.
 constexpr int kMaxRanges = 16;
 
-pc::Regs Dos(Launcher& l, pc::Regs r) {
-  l.machine.Int(0x21, r);
-  return r;
-}
-
 void EndLauncher(Launcher& l) {
   pc::Regs r;
   r.ax = 0x4C00;
-  Dos(l, r);
+  pc::DosCall(l.machine, r);
 }
 
 // 30h. DOS 1 has no version call and leaves AL = 0, which reads as 1.0.
 bool DosIsTooOld(Launcher& l) {
   pc::Regs r;
   r.ax = 0x3000;
-  uint8_t major = Dos(l, r).al();
+  uint8_t major = pc::DosCall(l.machine, r).al();
   if (major == 0) major = 1;
   return major < 3;
 }
@@ -77,7 +73,7 @@ bool ShrinkMemory(Launcher& l) {
   r.ax = 0x4A00;
   r.bx = keep;
   r.es = l.psp;
-  r = Dos(l, r);
+  r = pc::DosCall(l.machine, r);
   if (!r.carry()) return true;
   l.last_dos_error = r.ax;
   // A failed 4Ah has already merged the free blocks that follow into the launcher's block.
@@ -85,7 +81,7 @@ bool ShrinkMemory(Launcher& l) {
   r.ax = 0x4A00;
   r.bx = size_before;
   r.es = l.psp;
-  Dos(l, r);
+  pc::DosCall(l.machine, r);
   return false;
 }
 
@@ -117,11 +113,11 @@ LaunchResult LaunchChild(Launcher& l, pc::FarPtr name, pc::FarPtr tail) {
 
   pc::Regs r;
   r.ax = 0x2F00;
-  r = Dos(l, r);
+  r = pc::DosCall(l.machine, r);
   l.saved_dta = {r.es, r.bx};
   r = pc::Regs{};
   r.ax = 0x3300;
-  l.saved_ctrl_break = Dos(l, r).dl();
+  l.saved_ctrl_break = pc::DosCall(l.machine, r).dl();
 
   // DOS 2 returns from 4B00h with every register destroyed, SS:SP and DS included. Two copies
   // of SS:SP, one of them checked by a sum, and DS kept in the code segment get them back.
@@ -138,7 +134,7 @@ LaunchResult LaunchChild(Launcher& l, pc::FarPtr name, pc::FarPtr tail) {
   exec.dx = name.off;
   exec.es = l.cpu.ds;
   exec.bx = block;
-  exec = Dos(l, exec);
+  exec = pc::DosCall(l.machine, exec);
   const bool failed = exec.carry();
   const uint16_t error = exec.ax;
   l.cpu.ds = l.cpu.ss = l.cpu.sp = 0;  // not trusted after the call
@@ -156,12 +152,12 @@ LaunchResult LaunchChild(Launcher& l, pc::FarPtr name, pc::FarPtr tail) {
   r = pc::Regs{};
   r.ax = 0x3301;
   r.set_dl(l.saved_ctrl_break);
-  Dos(l, r);
+  pc::DosCall(l.machine, r);
   r = pc::Regs{};
   r.ax = 0x1A00;
   r.ds = l.saved_dta.seg;
   r.dx = l.saved_dta.off;
-  Dos(l, r);
+  pc::DosCall(l.machine, r);
 
   LaunchResult result;
   if (failed) {
@@ -172,7 +168,7 @@ LaunchResult LaunchChild(Launcher& l, pc::FarPtr name, pc::FarPtr tail) {
   r = pc::Regs{};
   r.ax = 0x4D00;
   result.loaded = true;
-  result.return_code = Dos(l, r).al();
+  result.return_code = pc::DosCall(l.machine, r).al();
   return result;
 }
 
@@ -218,7 +214,7 @@ void WriteMessage(Launcher& l, uint16_t offset) {
   r.cx = length;
   r.ds = l.cpu.ds;
   r.dx = offset;
-  Dos(l, r);
+  pc::DosCall(l.machine, r);
 }
 
 void RunInstall(pc::ProgramContext& ctx) {

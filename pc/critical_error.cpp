@@ -50,6 +50,12 @@ CriticalAnswer Kernel::RaiseCriticalError(const CriticalError& e) {
   constexpr const char* kNames[] = {"ignore", "retry", "abort", "fail"};
   m_.log().Add(std::string("critical ") + drive + ": code " + std::to_string(e.code) + " answer " +
                kNames[static_cast<int>(answer)]);
+  if (answer == CriticalAnswer::kAbort && ending_process_) {
+    // The program is already ending (DOS is closing its files): there is nothing left to
+    // abort, so the call fails.
+    m_.log().Add(std::string("critical ") + drive + ": abort taken as fail while the program ends");
+    answer = CriticalAnswer::kFail;
+  }
   if (answer == CriticalAnswer::kFail) SetExtendedError(dos_error::kFailOnInt24);
   if (answer == CriticalAnswer::kAbort) Terminate(0, 2);
   return answer;

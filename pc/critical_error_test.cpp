@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pc/test_pc.h"
 
 namespace pc {
@@ -94,6 +96,35 @@ TEST(CriticalError, AbortEndsTheProgramWithTerminationType2) {
   ExecResult res = m->kernel().RunCommand("P");
   EXPECT_EQ(res.type, 2);
   EXPECT_EQ(Dos(*m, Regs{.ax = 0x4D00}).ah(), 2);
+}
+
+TEST(CriticalError, AbortWhileDosClosesTheEndingProgramsFilesFails) {
+  // A written file is open when the disk goes and the user answers Abort; closing it as the
+  // program ends meets the empty drive again, and that Abort cannot end the program twice.
+  PcBuilder b;
+  b.Drive('C');
+  b.AddProgram('A', "P.EXE", "p", [&b](ProgramContext& ctx) {
+    char name[] = "C:\\X";
+    Regs create{.ax = 0x3C00};
+    create.ds_host = reinterpret_cast<uint8_t*>(name);
+    Regs made = Dos(ctx.machine, create);
+    ASSERT_FALSE(made.carry());
+    Regs write{.ax = 0x4000, .bx = made.ax, .cx = 1};
+    write.ds_host = reinterpret_cast<uint8_t*>(name);
+    Dos(ctx.machine, write);
+    b.files->drives().TakeOut(2);
+    Dos(ctx.machine, write);
+    ADD_FAILURE() << "abort returned";
+  });
+  auto m = b.Build();
+  auto keys = std::make_shared<QueueKeySource>();
+  keys->Key(0x1E61).Key(0x1E61);  // a, a
+  m->keyboard().SetSource(keys);
+  ExecResult res = m->kernel().RunCommand("P");
+  EXPECT_EQ(res.type, 2);
+  EXPECT_EQ(keys->remaining(), 0u);
+  const std::vector<std::string>& log = m->log().lines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "end P.EXE code 0 type 2"), log.end());
 }
 
 TEST(CriticalError, NestedCriticalErrorFailsWithoutAsking) {

@@ -2,25 +2,22 @@
 
 #include <string>
 
-#include "pc/kernel.h"
-#include "pc/machine.h"
-
 namespace pc {
 
 namespace {
 
 class ConsoleDevice : public OpenFile {
  public:
-  explicit ConsoleDevice(Machine& m) : m_(m) {}
+  explicit ConsoleDevice(ConsoleContext context) : c_(std::move(context)) {}
   bool IsDevice() const override { return true; }
   uint16_t DeviceInfo() const override { return 0x80D3; }  // device, console in and out
 
   uint16_t Write(std::span<const uint8_t> buf, uint16_t& done) override {
     for (uint8_t c : buf) {
-      m_.kernel().AppendTranscript(c);
+      c_.transcript.push_back(static_cast<char>(c));
       if (c == '\t') {
         do Put(' ');
-        while (m_.video().CursorPos(m_.video().active_page()).second % 8 != 0);
+        while (c_.video.CursorPos(c_.video.active_page()).second % 8 != 0);
       } else {
         Put(c);
       }
@@ -35,7 +32,7 @@ class ConsoleDevice : public OpenFile {
       std::string line;
       for (;;) {
         Regs k;
-        m_.Int(0x16, k);
+        c_.interrupt(0x16, k);
         uint8_t c = k.al();
         if (c == 13) break;
         if (c == 8) {
@@ -64,14 +61,14 @@ class ConsoleDevice : public OpenFile {
     Regs r;
     r.set_ah(0x0E);
     r.set_al(c);
-    m_.Int(0x10, r);
+    c_.interrupt(0x10, r);
   }
   void Echo(const std::string& s) {
     uint16_t done = 0;
     Write(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()), done);
   }
 
-  Machine& m_;
+  ConsoleContext c_;
   std::string pending_;
 };
 
@@ -95,8 +92,8 @@ class NullDevice : public OpenFile {
 
 }  // namespace
 
-std::shared_ptr<OpenFile> MakeConsoleDevice(Machine& m) {
-  return std::make_shared<ConsoleDevice>(m);
+std::shared_ptr<OpenFile> MakeConsoleDevice(ConsoleContext context) {
+  return std::make_shared<ConsoleDevice>(std::move(context));
 }
 
 std::shared_ptr<OpenFile> MakeNullDevice(uint16_t device_info) {

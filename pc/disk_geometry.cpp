@@ -1,5 +1,7 @@
 #include "pc/disk_geometry.h"
 
+#include <string>
+
 #include <bit>
 
 namespace pc {
@@ -95,14 +97,36 @@ GeometryResult ComputeGeometry(const GeometryRequest& request) {
   if (spc < 1 || spc > 128 || !std::has_single_bit(spc)) {
     return {std::nullopt, "sectors per cluster must be a power of two from 1 to 128"};
   }
-  if (uint64_t{spc} * bps > 65536) return {std::nullopt, "clusters cannot exceed 64 KB"};
+  const uint32_t max_spc = std::min<uint32_t>(128, 65536 / bps);
+  if (spc > max_spc) {
+    return {std::nullopt,
+            "clusters cannot exceed 64 KB: give spc=" + std::to_string(max_spc) + " or less"};
+  }
   if (root < 1 || root > 32768) {
     return {std::nullopt, "root directory entries must be from 1 to 32768"};
   }
   const uint32_t clusters = DataClusters(size_bytes / bps, bps, spc, root);
-  if (clusters < 1) return {std::nullopt, "the disk is too small to hold any data"};
+  if (clusters < 1) {
+    // The smallest disk of this format that holds one cluster of data.
+    uint64_t sectors = size_bytes / bps;
+    while (DataClusters(sectors, bps, spc, root) < 1) ++sectors;
+    return {std::nullopt, "the disk is too small to hold any data: give size=" +
+                              std::to_string(sectors * bps) + " or more"};
+  }
   if (clusters > kMaxClusters) {
-    return {std::nullopt, "the disk needs more than 65524 clusters; give larger clusters (spc=)"};
+    for (uint32_t larger = spc * 2; larger <= max_spc; larger *= 2) {
+      if (DataClusters(size_bytes / bps, bps, larger, root) <= kMaxClusters) {
+        return {std::nullopt, "the disk needs more than 65524 clusters: give spc=" +
+                                  std::to_string(larger) + " or more"};
+      }
+    }
+    uint64_t largest = 0;
+    for (uint64_t step = uint64_t{1} << 40; step >= bps; step /= 2) {
+      if (DataClusters((largest + step) / bps, bps, max_spc, root) <= kMaxClusters) largest += step;
+    }
+    return {std::nullopt,
+            "the disk needs more than 65524 clusters even with spc=" + std::to_string(max_spc) +
+                ": give size=" + std::to_string(largest) + " or less"};
   }
   DiskGeometry geometry;
   geometry.bytes_per_sector = static_cast<uint16_t>(bps);

@@ -70,10 +70,34 @@ TEST(DiskGeometry, GivenFieldsWinAndImpossibleDisksAreRefused) {
   EXPECT_EQ(r.geometry->sectors_per_cluster, 16);
   EXPECT_EQ(r.geometry->root_entries, 64);
 
-  // More than 65524 clusters.
-  EXPECT_FALSE(
-      ComputeGeometry(With(Hard(1u << 30), &GeometryRequest::sectors_per_cluster, 4)).geometry);
-  EXPECT_FALSE(ComputeGeometry(Floppy(2048)).geometry);  // no room for data
+  // A refusal names a value that works, and that value does.
+  struct Refusal {
+    GeometryRequest request;
+    std::string error;
+    GeometryRequest mended;
+  } refusals[] = {
+      {With(Hard(1u << 30), &GeometryRequest::sectors_per_cluster, 4),
+       "the disk needs more than 65524 clusters: give spc=32 or more",
+       With(Hard(1u << 30), &GeometryRequest::sectors_per_cluster, 32)},
+      {Floppy(2048), "the disk is too small to hold any data: give size=9216 or more",
+       Floppy(9216)},
+      {With(With(Floppy(), &GeometryRequest::bytes_per_sector, 1024),
+            &GeometryRequest::sectors_per_cluster, 128),
+       "clusters cannot exceed 64 KB: give spc=64 or less",
+       With(With(Floppy(), &GeometryRequest::bytes_per_sector, 1024),
+            &GeometryRequest::sectors_per_cluster, 64)},
+      {With(With(Hard(uint64_t{1} << 31), &GeometryRequest::bytes_per_sector, 128),
+            &GeometryRequest::sectors_per_cluster, 8),
+       "the disk needs more than 65524 clusters even with spc=128: give size=1073840384 or less",
+       With(With(Hard(1073840384), &GeometryRequest::bytes_per_sector, 128),
+            &GeometryRequest::sectors_per_cluster, 128)},
+  };
+  for (const Refusal& refusal : refusals) {
+    GeometryResult refused = ComputeGeometry(refusal.request);
+    EXPECT_FALSE(refused.geometry);
+    EXPECT_EQ(refused.error, refusal.error);
+    EXPECT_TRUE(ComputeGeometry(refusal.mended).geometry) << refusal.error;
+  }
   EXPECT_FALSE(ComputeGeometry(With(Floppy(), &GeometryRequest::bytes_per_sector, 500)).geometry);
   EXPECT_FALSE(ComputeGeometry(With(Floppy(), &GeometryRequest::sectors_per_cluster, 3)).geometry);
   EXPECT_FALSE(ComputeGeometry(With(Floppy(), &GeometryRequest::root_entries, 0)).geometry);

@@ -61,11 +61,10 @@ DosStatus DosFile::CheckMedium(bool write) {
                        });
 }
 
-DosStatus DosFile::TransferFault(bool write) {
+DosStatus DosFile::TransferFault(bool write, uint32_t number) {
   Drive* d = fs_->drives().Find(path_.drive);
   if (d == nullptr) return DosStatus::Ok();
   const FaultCall call = write ? FaultCall::kWrite : FaultCall::kRead;
-  const uint32_t number = d->faults().CountTransfer(call);
   // An ignored device error lets the transfer go ahead.
   bool ignored = false;
   return fs_->Critical(
@@ -88,8 +87,9 @@ uint16_t DosFile::Read(std::span<uint8_t> buf, uint16_t& done) {
 }
 
 DosStatus DosFile::DoRead(std::span<uint8_t> buf, uint16_t& done) {
+  const uint32_t number = fs_->CountCall(path_.drive, FaultCall::kRead);
   if (DosStatus s = CheckMedium(false); !s.ok()) return s;
-  if (DosStatus s = TransferFault(false); !s.ok()) return s;
+  if (DosStatus s = TransferFault(false, number); !s.ok()) return s;
   const uint32_t size = file_->Size();
   const size_t wanted = position_ < size ? std::min<size_t>(buf.size(), size - position_) : 0;
   MediumResult<uint32_t> read;
@@ -117,8 +117,9 @@ uint16_t DosFile::Write(std::span<const uint8_t> buf, uint16_t& done) {
 }
 
 DosStatus DosFile::DoWrite(std::span<const uint8_t> buf, uint16_t& done) {
+  const uint32_t number = fs_->CountCall(path_.drive, FaultCall::kWrite);
   if (DosStatus s = CheckMedium(true); !s.ok()) return s;
-  if (DosStatus s = TransferFault(true); !s.ok()) return s;
+  if (DosStatus s = TransferFault(true, number); !s.ok()) return s;
   Drive* d = fs_->drives().Find(path_.drive);
   bool ignored = false;
   DosStatus writable = fs_->Critical(

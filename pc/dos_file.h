@@ -46,7 +46,7 @@ class DosFile : public OpenFile {
 
  private:
   DosStatus CheckMedium(bool write);
-  DosStatus TransferFault(bool write);
+  DosStatus TransferFault(bool write, uint32_t number);
   DosStatus DoRead(std::span<uint8_t> buf, uint16_t& done);
   DosStatus DoWrite(std::span<const uint8_t> buf, uint16_t& done);
   DosStatus DoClose();

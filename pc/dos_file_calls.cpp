@@ -99,7 +99,7 @@ void DosFileCalls::OpenHandle(Regs& r, DosResult<OpenTarget> opened, bool no_inh
   if (!opened.ok()) return Finish(r, opened.status);
   std::shared_ptr<OpenFile> file;
   if (opened.value.device == DosDevice::kCon) {
-    file = MakeConsoleDevice(machine_);
+    file = MakeConsoleDevice(machine_.kernel().console_context());
   } else if (opened.value.device) {
     file = MakeNullDevice(DeviceInfoOf(*opened.value.device));
   } else {

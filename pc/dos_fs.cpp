@@ -230,19 +230,33 @@ DosStatus DosFileSystem::NamedFault(uint8_t drive, FaultCall call, const DosName
     case FaultEffect::kDeviceError: {
       const bool write = call != FaultCall::kOpen && call != FaultCall::kFind &&
                          call != FaultCall::kChdir && call != FaultCall::kAttr;
-      // Reading the directory fails: the call reports its path as not found.
+      // Reading the directory fails: the call reports its path as not found. A rule for one
+      // call number hits its first attempt only, so a retry goes through.
       const uint8_t code = rule->code;
+      const bool once = rule->nth != 0 && !rule->and_later;
       return Critical(DiskError(drive, write, kAreaRoot, false), dos_error::kPathNotFound,
-                      [code](int) -> std::optional<uint8_t> { return code; });
+                      [code, once](int attempt) -> std::optional<uint8_t> {
+                        if (once && attempt > 0) return std::nullopt;
+                        return code;
+                      });
     }
     case FaultEffect::kSharing:
     case FaultEffect::kLock:
       if (sharing != nullptr) *sharing = rule;
       return DosStatus::Ok();
     case FaultEffect::kDiskFull:
+    case FaultEffect::kEject:
       break;
   }
   return DosStatus::Ok();
+}
+
+uint32_t DosFileSystem::CountCall(uint8_t drive, FaultCall call) {
+  Drive* d = drives_.Find(drive);
+  if (d == nullptr) return 0;
+  const uint32_t number = d->faults().Count(call);
+  if (d->faults().EjectDue()) drives_.TakeOut(drive);
+  return number;
 }
 
 DosStatus DosFileSystem::CheckShared(const CanonicalPath& path, uint8_t mode, bool read_only,
@@ -309,6 +323,7 @@ DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
   const CanonicalPath& path = parsed.path;
   if (path.wildcards) return Error(dos_error::kPathNotFound);
   if (path.device) return Error(dos_error::kAccessDenied);
+  CountCall(path.drive, FaultCall::kMkdir);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
@@ -343,6 +358,7 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
   if (const DosPath* cds = CurrentDirectoryOf(path.drive); cds != nullptr && *cds == path.path) {
     return Error(dos_error::kCurrentDirectory);
   }
+  CountCall(path.drive, FaultCall::kRmdir);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
@@ -374,6 +390,7 @@ DosStatus DosFileSystem::ChangeDirectory(std::string_view text) {
   if (parsed.error) return Error(dos_error::kPathNotFound);
   const CanonicalPath& path = parsed.path;
   if (path.wildcards || path.device) return Error(dos_error::kPathNotFound);
+  CountCall(path.drive, FaultCall::kChdir);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (!path.is_root()) {
@@ -408,6 +425,7 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
   // Only read-only, hidden, system and archive; volume labels are not made here.
   const uint8_t attr = static_cast<uint8_t>(attributes);
   if (attr & ~dos_attr::kChangeable) return {Error(dos_error::kAccessDenied), {}};
+  CountCall(path.drive, FaultCall::kCreate);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return {medium.status, {}};
   if (path.is_root()) return {Error(dos_error::kAccessDenied), {}};
@@ -454,6 +472,7 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
   const CanonicalPath& path = parsed.path;
   if (path.wildcards) return {Error(dos_error::kFileNotFound), {}};
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
+  CountCall(path.drive, FaultCall::kOpen);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return {medium.status, {}};
   if (path.is_root()) return {Error(dos_error::kAccessDenied), {}};
@@ -485,6 +504,7 @@ DosStatus DosFileSystem::Delete(std::string_view text) {
   const CanonicalPath& path = parsed.path;
   if (path.wildcards) return Error(dos_error::kPathNotFound);
   if (path.device) return Error(dos_error::kAccessDenied);
+  CountCall(path.drive, FaultCall::kDelete);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   // A directory, the root included, does not match the search for a file to delete.
@@ -526,6 +546,7 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
   // A current directory, or a directory above one, keeps its name: renaming it would leave
   // that drive's current directory naming nothing.
   if (HoldsCurrentDirectory(from)) return Error(dos_error::kCurrentDirectory);
+  CountCall(from.drive, FaultCall::kRename);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(from.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (DosStatus s = NamedFault(from.drive, FaultCall::kRename, from.name()); !s.ok()) return s;
@@ -569,6 +590,7 @@ DosResult<uint16_t> DosFileSystem::GetAttributes(std::string_view text) {
   const CanonicalPath& path = parsed.path;
   if (path.wildcards) return {Error(dos_error::kPathNotFound), 0};
   if (path.device) return {Error(dos_error::kFileNotFound), 0};
+  CountCall(path.drive, FaultCall::kAttr);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return {medium.status, 0};
   if (path.is_root()) return {DosStatus::Ok(), dos_attr::kDirectory};
@@ -585,6 +607,7 @@ DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attribute
   if (path.wildcards) return Error(dos_error::kPathNotFound);
   if (path.device) return Error(dos_error::kAccessDenied);
   if (attributes & ~uint16_t{dos_attr::kChangeable}) return Error(dos_error::kAccessDenied);
+  CountCall(path.drive, FaultCall::kAttr);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
@@ -634,6 +657,7 @@ DosStatus DosFileSystem::FindFirst(std::string_view text, uint8_t mask, std::spa
     std::memcpy(dta.data(), &record, sizeof record);
     return DosStatus::Ok();
   }
+  CountCall(path.drive, FaultCall::kFind);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return medium.status;
   if (path.is_root()) return Error(dos_error::kNoMoreFiles);

@@ -99,6 +99,9 @@ class DosFileSystem {
   DosStatus Critical(CriticalError error, uint16_t step_error,
                      const std::function<std::optional<uint8_t>(int attempt)>& problem,
                      bool* ignored = nullptr);
+  // A call of this kind reaches a drive: counted for its fault rules, which may take the
+  // medium out now. Returns the call's number among the drive's calls of its kind.
+  uint32_t CountCall(uint8_t drive, FaultCall call);
   // The medium in a drive, raising "not ready" while a floppy drive is empty.
   DosResult<std::shared_ptr<Medium>> MediumFor(uint8_t drive, uint16_t step_error);
 

@@ -354,6 +354,30 @@ TEST_F(DosFsTest, InjectedCallErrorsAndDeviceErrorsByName) {
   EXPECT_TRUE(fs_->GetAttributes("X.TMP").ok());
 }
 
+TEST_F(DosFsTest, InjectedFaultsByCallNumberAndAnEjectAtACall) {
+  MakeFile("A.DAT", 0, "abc");  // one create, one write, one attr
+  ASSERT_EQ(drives_.AddFault("C:open:2:device=11"), "");
+  ASSERT_EQ(drives_.AddFault("C:find:1:error=5"), "");
+  ASSERT_EQ(drives_.AddFault("C:eject-at=8"), "");
+  std::shared_ptr<DosFile> first = OpenOk("A.DAT", 0);
+  first->Close();
+  // The second open meets a device error once: the retry goes through.
+  raiser_.answers = {CriticalAnswer::kRetry};
+  std::shared_ptr<DosFile> second = OpenOk("A.DAT", 0);
+  EXPECT_EQ(raiser_.raised.size(), 1u);
+  uint16_t error = 0;
+  EXPECT_TRUE(FindAll("*.*", 0, &error).empty());
+  EXPECT_EQ(error, 5);
+  EXPECT_EQ(FindAll("*.*", 0), (std::vector<std::string>{"A.DAT"}));
+  // Call 8 on C: is this read: the hard disk's medium is gone, the drive not ready.
+  uint8_t buf[3];
+  uint16_t done = 0;
+  EXPECT_EQ(second->Read(buf, done), 83);
+  EXPECT_EQ(raiser_.raised.back().code, device_error::kNotReady);
+  EXPECT_EQ(fs_->Open("A.DAT", 0).status, DosStatus::CriticalFail(3));
+  EXPECT_EQ(drives_.Find(2)->faults().calls(), 9u);
+}
+
 TEST_F(DosFsTest, SharingModesDecideSecondOpens) {
   MakeFile("DATA.DBF", 0, "records");
   std::shared_ptr<DosFile> first = OpenOk("DATA.DBF", 0x20);  // read, deny write

@@ -139,14 +139,17 @@ std::string DriveTable::Eject(char letter) {
   if (!index || drives_[*index].kind_ != DriveKind::kFloppy) {
     return "no floppy drive " + std::string(1, letter) + ":";
   }
-  Drive& drive = drives_[*index];
-  if (drive.medium_) {
-    drive.former_media_.push_back(drive.medium_);
-    drive.medium_.reset();
-    drive.folder_.clear();
-    ++drive.media_changes_;
-  }
+  TakeOut(*index);
   return {};
+}
+
+void DriveTable::TakeOut(uint8_t index) {
+  Drive& drive = drives_[index];
+  if (!drive.medium_) return;
+  drive.former_media_.push_back(drive.medium_);
+  drive.medium_.reset();
+  drive.folder_.clear();
+  ++drive.media_changes_;
 }
 
 std::string DriveTable::AddFault(std::string_view text) {

@@ -77,6 +77,8 @@ class DriveTable {
   std::string Insert(char letter, const std::filesystem::path& folder, bool write_protected,
                      int partition = 0);
   std::string Eject(char letter);
+  // Takes the medium out of any drive, a hard disk too (an eject-at fault rule).
+  void TakeOut(uint8_t index);
   // A --fault rule (syntax in fault.h).
   std::string AddFault(std::string_view text);
 

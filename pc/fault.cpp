@@ -1,5 +1,6 @@
 #include "pc/fault.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace pc {
@@ -55,6 +56,20 @@ bool ParseValue(std::string_view field, std::string_view key, uint64_t max, uint
   return true;
 }
 
+enum class CallNumber : uint8_t { kName, kNumber, kZero };
+
+// A call number, "N" or "N+", into rule.nth and rule.and_later; anything else is a name.
+CallNumber ParseCallNumber(std::string_view field, FaultRule& rule) {
+  const bool and_later = !field.empty() && field.back() == '+';
+  if (and_later) field.remove_suffix(1);
+  std::optional<uint64_t> nth = ParseNumber(field, kMaxBytes);
+  if (!nth) return CallNumber::kName;
+  if (*nth == 0) return CallNumber::kZero;
+  rule.nth = static_cast<uint32_t>(*nth);
+  rule.and_later = and_later;
+  return CallNumber::kNumber;
+}
+
 }  // namespace
 
 FaultParse ParseFault(std::string_view text) {
@@ -80,19 +95,25 @@ FaultParse ParseFault(std::string_view text) {
     rule.bytes = value;
     return {rule, {}};
   }
+  if (fields.size() == 2 && ParseValue(kind, "eject-at=", kMaxBytes, value) && value != 0) {
+    rule.effect = FaultEffect::kEject;
+    rule.nth = static_cast<uint32_t>(value);
+    return {rule, {}};
+  }
   if (kind == "read" || kind == "write") {
     if (fields.size() != 4) return Error(text, "expected L:" + std::string(kind) + ":N:device=K");
     rule.call = kind == "read" ? FaultCall::kRead : FaultCall::kWrite;
-    std::string_view count = fields[2];
-    if (!count.empty() && count.back() == '+') {
-      rule.and_later = true;
-      count.remove_suffix(1);
+    if (ParseCallNumber(fields[2], rule) != CallNumber::kNumber) {
+      return Error(text, "the call number must be 1 or more");
     }
-    std::optional<uint64_t> nth = ParseNumber(count, kMaxBytes);
-    if (!nth || *nth == 0) return Error(text, "the call number must be 1 or more");
-    rule.nth = static_cast<uint32_t>(*nth);
+    if (rule.call == FaultCall::kWrite && fields[3] == "full") {
+      rule.effect = FaultEffect::kDiskFull;
+      return {rule, {}};
+    }
     if (!ParseValue(fields[3], "device=", kMaxDeviceCode, value)) {
-      return Error(text, "expected device=K with K from 0 to 0x14");
+      return Error(text, rule.call == FaultCall::kWrite
+                             ? "expected device=K with K from 0 to 0x14, or full"
+                             : "expected device=K with K from 0 to 0x14");
     }
     rule.effect = FaultEffect::kDeviceError;
     rule.code = static_cast<uint8_t>(value);
@@ -105,14 +126,23 @@ FaultParse ParseFault(std::string_view text) {
   }
   if (named == nullptr) {
     return Error(text, "unknown rule '" + std::string(kind) +
-                           "' (full-after=, read, write, open, create, delete, rename, mkdir, "
-                           "rmdir, chdir, attr, find)");
+                           "' (full-after=, eject-at=, read, write, open, create, delete, "
+                           "rename, mkdir, rmdir, chdir, attr, find)");
   }
   if (fields.size() != 4) return Error(text, "expected L:" + std::string(kind) + ":NAME:EFFECT");
   rule.call = named->call;
-  std::optional<DosName> name = ParseDosName(fields[2]);
-  if (!name) return Error(text, "'" + std::string(fields[2]) + "' is not a DOS file name");
-  rule.name = *name;
+  switch (ParseCallNumber(fields[2], rule)) {
+    case CallNumber::kNumber:
+      break;
+    case CallNumber::kZero:
+      return Error(text, "the call number must be 1 or more");
+    case CallNumber::kName: {
+      std::optional<DosName> name = ParseDosName(fields[2]);
+      if (!name) return Error(text, "'" + std::string(fields[2]) + "' is not a DOS file name");
+      rule.name = *name;
+      break;
+    }
+  }
 
   const std::string_view effect = fields[3];
   if (effect == "sharing" || effect == "lock") {
@@ -133,29 +163,46 @@ FaultParse ParseFault(std::string_view text) {
 }
 
 void DriveFaults::Add(const FaultRule& rule) {
-  if (rule.effect == FaultEffect::kDiskFull) {
+  if (rule.effect == FaultEffect::kDiskFull && rule.nth == 0) {
     bytes_left_ = rule.bytes;
     return;
   }
   rules_.push_back(rule);
 }
 
-const FaultRule* DriveFaults::ForCall(FaultCall call, const DosName& name) const {
+uint32_t DriveFaults::Count(FaultCall call) {
+  ++calls_;
+  const uint32_t number = ++counts_[static_cast<size_t>(call)];
   for (const FaultRule& rule : rules_) {
-    if (rule.call == call && rule.nth == 0 && MatchesPattern(rule.name, name)) return &rule;
+    if (rule.effect == FaultEffect::kDiskFull && rule.call == call && Hits(rule, number)) {
+      bytes_left_ = 0;
+    }
   }
-  return nullptr;
+  return number;
 }
 
-uint32_t DriveFaults::CountTransfer(FaultCall call) {
-  return call == FaultCall::kRead ? ++reads_ : ++writes_;
+bool DriveFaults::EjectDue() const {
+  return std::any_of(rules_.begin(), rules_.end(), [this](const FaultRule& rule) {
+    return rule.effect == FaultEffect::kEject && rule.nth == calls_;
+  });
+}
+
+const FaultRule* DriveFaults::ForCall(FaultCall call, const DosName& name) const {
+  for (const FaultRule& rule : rules_) {
+    if (rule.call != call || rule.effect == FaultEffect::kDiskFull ||
+        rule.effect == FaultEffect::kEject) {
+      continue;
+    }
+    if (rule.nth == 0 ? MatchesPattern(rule.name, name) : Hits(rule, count(call))) return &rule;
+  }
+  return nullptr;
 }
 
 std::optional<uint8_t> DriveFaults::TransferFault(FaultCall call, uint32_t number,
                                                   int attempt) const {
   for (const FaultRule& rule : rules_) {
-    if (rule.call != call || rule.nth == 0) continue;
-    if (rule.and_later ? number >= rule.nth : number == rule.nth && attempt == 0) return rule.code;
+    if (rule.call != call || rule.nth == 0 || rule.effect != FaultEffect::kDeviceError) continue;
+    if (Hits(rule, number) && (rule.and_later || attempt == 0)) return rule.code;
   }
   return std::nullopt;
 }

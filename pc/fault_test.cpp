@@ -29,6 +29,11 @@ TEST(FaultParse, AcceptsTheDocumentedForms) {
       {"C:rename:*.*:error=0x11", 2, FaultCall::kRename, FaultEffect::kDosError, 0, false, 0, 17,
        "*.*"},
       {"B:find:*.*:error=18", 1, FaultCall::kFind, FaultEffect::kDosError, 0, false, 0, 18, "*.*"},
+      {"C:open:3:error=5", 2, FaultCall::kOpen, FaultEffect::kDosError, 3, false, 0, 5, ""},
+      {"C:find:2+:device=2", 2, FaultCall::kFind, FaultEffect::kDeviceError, 2, true, 0, 2, ""},
+      {"C:open:123.:error=5", 2, FaultCall::kOpen, FaultEffect::kDosError, 0, false, 0, 5, "123"},
+      {"C:write:7:full", 2, FaultCall::kWrite, FaultEffect::kDiskFull, 7, false, 0, 0, ""},
+      {"A:eject-at=12", 0, FaultCall::kOpen, FaultEffect::kEject, 12, false, 0, 0, ""},
   };
   for (const Case& c : cases) {
     FaultParse parsed = ParseFault(c.text);
@@ -68,6 +73,10 @@ TEST(FaultParse, RefusesMalformedRules) {
       "C:full-after=-1",
       "C:full-after=99999999999",
       "C:format:X:error=5",
+      "C:open:0:error=5",
+      "C:read:3:full",
+      "C:eject-at=0",
+      "C:eject-at=x",
   };
   for (std::string_view text : bad) {
     FaultParse parsed = ParseFault(text);
@@ -80,9 +89,9 @@ TEST(DriveFaults, CountsTransfersAndLetsARetryThrough) {
   DriveFaults faults;
   faults.Add(*ParseFault("C:write:2:device=10").rule);
   faults.Add(*ParseFault("C:read:3+:device=11").rule);
-  EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, faults.CountTransfer(FaultCall::kWrite), 0),
+  EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, faults.Count(FaultCall::kWrite), 0),
             std::nullopt);
-  const uint32_t second = faults.CountTransfer(FaultCall::kWrite);
+  const uint32_t second = faults.Count(FaultCall::kWrite);
   EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, second, 0), 10);
   EXPECT_EQ(faults.TransferFault(FaultCall::kWrite, second, 1), std::nullopt);
   EXPECT_EQ(faults.TransferFault(FaultCall::kRead, 2, 0), std::nullopt);
@@ -107,6 +116,49 @@ TEST(DriveFaults, NamedRulesMatchByPattern) {
   EXPECT_NE(faults.ForCall(FaultCall::kOpen, *ParseDosName("QVPROF")), nullptr);
   EXPECT_EQ(faults.ForCall(FaultCall::kOpen, *ParseDosName("AUTOEXEC.BAT")), nullptr);
   EXPECT_EQ(faults.ForCall(FaultCall::kCreate, *ParseDosName("QVPROF")), nullptr);
+}
+
+TEST(DriveFaults, NumberedRulesHitTheNthCallOfTheirKind) {
+  DriveFaults faults;
+  faults.Add(*ParseFault("C:open:2:error=5").rule);
+  faults.Add(*ParseFault("C:delete:3+:error=19").rule);
+  const DosName name = *ParseDosName("QVPROF");
+  faults.Count(FaultCall::kOpen);
+  EXPECT_EQ(faults.ForCall(FaultCall::kOpen, name), nullptr);
+  faults.Count(FaultCall::kDelete);  // other kinds keep counts of their own
+  faults.Count(FaultCall::kOpen);
+  ASSERT_NE(faults.ForCall(FaultCall::kOpen, name), nullptr);
+  EXPECT_EQ(faults.ForCall(FaultCall::kOpen, name)->code, 5);
+  faults.Count(FaultCall::kOpen);
+  EXPECT_EQ(faults.ForCall(FaultCall::kOpen, name), nullptr);
+  faults.Count(FaultCall::kDelete);
+  EXPECT_EQ(faults.ForCall(FaultCall::kDelete, name), nullptr);
+  for (int i = 0; i < 3; ++i) {
+    faults.Count(FaultCall::kDelete);
+    EXPECT_NE(faults.ForCall(FaultCall::kDelete, name), nullptr);
+  }
+  EXPECT_EQ(faults.count(FaultCall::kOpen), 3u);
+  EXPECT_EQ(faults.count(FaultCall::kDelete), 5u);
+  EXPECT_EQ(faults.calls(), 8u);
+}
+
+TEST(DriveFaults, TheDiskFillsAndTheMediumGoesAtTheirCall) {
+  DriveFaults faults;
+  faults.Add(*ParseFault("C:write:2:full").rule);
+  faults.Add(*ParseFault("C:eject-at=4").rule);
+  EXPECT_EQ(faults.bytes_left(), std::nullopt);
+  faults.Count(FaultCall::kWrite);
+  EXPECT_TRUE(faults.TakeBytes(100));
+  faults.Count(FaultCall::kWrite);
+  EXPECT_EQ(faults.bytes_left(), 0u);
+  EXPECT_FALSE(faults.TakeBytes(1));
+  EXPECT_FALSE(faults.EjectDue());
+  faults.Count(FaultCall::kOpen);
+  EXPECT_FALSE(faults.EjectDue());
+  faults.Count(FaultCall::kRead);
+  EXPECT_TRUE(faults.EjectDue());
+  faults.Count(FaultCall::kRead);
+  EXPECT_FALSE(faults.EjectDue());
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ void Kernel::Boot() {
   uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(m_.config().memory_kb, 640) * 64);
   arena_.Init(top);
 
-  files_.Open(0, MakeConsoleDevice(m_), 3);
+  files_.Open(0, MakeConsoleDevice(console_context()), 3);
   files_.Open(1, MakeNullDevice(0x80C0), 1);  // AUX
   files_.Open(2, MakeNullDevice(0x80C0), 1);  // PRN
 
@@ -66,6 +66,10 @@ void Kernel::Boot() {
   WritePsp(mem, shell);
   root_psp_ = current_psp_ = root;
   dta_ = {nullptr, {root, psp::kTail}};
+}
+
+ConsoleContext Kernel::console_context() {
+  return {[this](uint8_t n, Regs& r) { m_.Int(n, r); }, m_.video(), transcript_};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/critical_error.h"
+#include "pc/devices.h"
 #include "pc/dos_error.h"
 #include "pc/file_system.h"
 #include "pc/file_table.h"
@@ -118,7 +119,8 @@ class Kernel {
 
   // Everything written to the console device, unchanged.
   const std::string& transcript() const { return transcript_; }
-  void AppendTranscript(uint8_t b) { transcript_.push_back(static_cast<char>(b)); }
+  // What a console device of this kernel works with.
+  ConsoleContext console_context();
 
   uint8_t dos_major() const;
   uint8_t dos_minor() const;
@@ -157,6 +159,8 @@ class Kernel {
   uint16_t return_code_ = 0;  // type << 8 | code, cleared by the first 4Dh
   ExtendedError ext_error_;
   int critical_depth_ = 0;
+  // True while DOS closes the files of a program that ends: an Abort then becomes a Fail.
+  bool ending_process_ = false;
   std::vector<Running> running_;
   std::string transcript_;
 };

@@ -1,7 +1,6 @@
 #include "pc/keyboard.h"
 
 #include "pc/bda.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -21,7 +20,7 @@ uint16_t QueueKeySource::WaitForKey(KeyboardBios& kb) {
 }
 
 void KeyboardBios::Reset() {
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   mem.Poke16(bda::kBase + bda::kKbdHead, bda::kKbdBuffer);
   mem.Poke16(bda::kBase + bda::kKbdTail, bda::kKbdBuffer);
   mem.Poke16(bda::kBase + bda::kKbdBufferStart, bda::kKbdBuffer);
@@ -36,7 +35,7 @@ uint16_t NextSlot(uint16_t off) {
 }  // namespace
 
 bool KeyboardBios::Push(uint16_t key) {
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   uint16_t head = mem.Peek16(bda::kBase + bda::kKbdHead);
   uint16_t tail = mem.Peek16(bda::kBase + bda::kKbdTail);
   uint16_t next = NextSlot(tail);
@@ -52,12 +51,12 @@ bool KeyboardBios::Push(uint16_t key) {
 // Ins flips the insert state the BIOS keeps in bit 7 of the shift flags, and is a keystroke too.
 void KeyboardBios::NoteKeystroke(uint16_t key) {
   if (key != 0x5200) return;
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   mem.Poke(bda::kBase + bda::kKbdFlags, mem.Peek(bda::kBase + bda::kKbdFlags) ^ 0x80);
 }
 
 bool KeyboardBios::Peek(uint16_t& key) const {
-  const Memory& mem = m_.memory();
+  const Memory& mem = mem_;
   uint16_t head = mem.Peek16(bda::kBase + bda::kKbdHead);
   if (head == mem.Peek16(bda::kBase + bda::kKbdTail)) return false;
   key = mem.Peek16(bda::kBase + head);
@@ -66,13 +65,13 @@ bool KeyboardBios::Peek(uint16_t& key) const {
 
 bool KeyboardBios::Pop(uint16_t& key) {
   if (!Peek(key)) return false;
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   mem.Poke16(bda::kBase + bda::kKbdHead, NextSlot(mem.Peek16(bda::kBase + bda::kKbdHead)));
   return true;
 }
 
 int KeyboardBios::buffered() const {
-  const Memory& mem = m_.memory();
+  const Memory& mem = mem_;
   int head = mem.Peek16(bda::kBase + bda::kKbdHead);
   int tail = mem.Peek16(bda::kBase + bda::kKbdTail);
   int n = (tail - head) / 2;
@@ -86,7 +85,7 @@ void KeyboardBios::Int16(Regs& r) {
       if (source_) source_->Poll(*this);
       if (!Pop(key)) {
         ++waits_;
-        m_.OnWaitForKey();
+        on_wait_();
         if (!source_) throw KeysRanOut{};
         key = source_->WaitForKey(*this);
         NoteKeystroke(key);
@@ -103,7 +102,7 @@ void KeyboardBios::Int16(Regs& r) {
       }
       break;
     case 0x02:
-      r.set_al(m_.memory().Peek(bda::kBase + bda::kKbdFlags));
+      r.set_al(mem_.Peek(bda::kBase + bda::kKbdFlags));
       break;
     default:
       break;

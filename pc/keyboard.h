@@ -2,13 +2,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
+#include "pc/memory.h"
 #include "pc/regs.h"
 
 namespace pc {
 
-class Machine;
 class KeyboardBios;
 
 // Thrown when a program waits for a key and the key source has none left. Not derived from
@@ -54,7 +55,9 @@ class QueueKeySource : public KeySource {
 // INT 16h functions 00h and 01h over the BIOS keyboard ring buffer at 0040:001Eh.
 class KeyboardBios {
  public:
-  explicit KeyboardBios(Machine& m) : m_(m) {}
+  // on_wait runs each time a read has to wait for the key source.
+  KeyboardBios(Memory& memory, std::function<void()> on_wait)
+      : mem_(memory), on_wait_(std::move(on_wait)) {}
 
   void Reset();
   void Int16(Regs& r);
@@ -64,7 +67,6 @@ class KeyboardBios {
 
   void SetSource(std::shared_ptr<KeySource> s) { source_ = std::move(s); }
   KeySource* source() const { return source_.get(); }
-  Machine& machine() { return m_; }
 
   // Counts the reads that had to wait for the source: the moments "the program waits for a key".
   uint64_t waits() const { return waits_; }
@@ -74,7 +76,8 @@ class KeyboardBios {
   void NoteKeystroke(uint16_t key);
   bool Peek(uint16_t& key) const;
 
-  Machine& m_;
+  Memory& mem_;
+  std::function<void()> on_wait_;
   std::shared_ptr<KeySource> source_;
   uint64_t waits_ = 0;
 };

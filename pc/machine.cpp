@@ -17,9 +17,9 @@ Machine::Machine(MachineConfig config, ProgramRegistry registry)
     : config_(config),
       registry_(std::move(registry)),
       clock_(config.real_time_clock),
-      video_(*this, config.adapter),
-      keyboard_(*this),
-      speaker_(*this),
+      speaker_(clock_, log_, [this](uint64_t us) { Wait(us); }),
+      video_(memory_, speaker_, interrupt_flag_, config.adapter),
+      keyboard_(memory_, [this] { OnWaitForKey(); }),
       kernel_(std::make_unique<Kernel>(*this)) {
   memory_.SetVideoObserver(&video_);
   InstallBios();

@@ -9,6 +9,7 @@
 
 #include "pc/clock.h"
 #include "pc/events.h"
+#include "pc/interrupt_flag.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/programs.h"
@@ -78,16 +79,16 @@ class Machine {
 
   // CLI and STI.
   void Cli() {
-    interrupts_enabled_ = false;
-    ++cli_count_;
+    interrupt_flag_.enabled = false;
+    ++interrupt_flag_.cli_count;
   }
   void Sti() {
-    interrupts_enabled_ = true;
-    ++sti_count_;
+    interrupt_flag_.enabled = true;
+    ++interrupt_flag_.sti_count;
   }
-  bool interrupts_enabled() const { return interrupts_enabled_; }
-  uint64_t cli_count() const { return cli_count_; }
-  uint64_t sti_count() const { return sti_count_; }
+  bool interrupts_enabled() const { return interrupt_flag_.enabled; }
+  uint64_t cli_count() const { return interrupt_flag_.cli_count; }
+  uint64_t sti_count() const { return interrupt_flag_.sti_count; }
 
   // Lets time pass on the machine's clock (the BIOS wait service, the speaker's tones).
   void Wait(uint64_t us);
@@ -112,9 +113,10 @@ class Machine {
   Memory memory_;
   Clock clock_;
   EventLog log_;
+  InterruptFlag interrupt_flag_;
+  Speaker speaker_;
   VideoBios video_;
   KeyboardBios keyboard_;
-  Speaker speaker_;
   std::unique_ptr<Kernel> kernel_;
 
   struct HandlerEntry {
@@ -127,9 +129,6 @@ class Machine {
   uint16_t next_bios_slot_ = 0;
   uint16_t next_dos_slot_ = 0;
 
-  bool interrupts_enabled_ = true;
-  uint64_t cli_count_ = 0;
-  uint64_t sti_count_ = 0;
   std::function<void()> wait_hook_;
   std::function<void()> activity_hook_;
 };

@@ -198,7 +198,9 @@ void Kernel::EndProcess(const Running& run) {
   Memory& mem = m_.memory();
   const uint16_t child = run.psp;
   uint32_t p = uint32_t{child} << 4;
+  ending_process_ = true;
   files_.CloseAll(child);
+  ending_process_ = false;
   // Vectors 22h-24h from the PSP, then any vector still pointing into the program's handlers.
   m_.SetVector(0x22, FarPtr::FromDword(mem.Peek32(p + psp::kTerminate)));
   m_.SetVector(0x23, FarPtr::FromDword(mem.Peek32(p + psp::kCtrlBreak)));

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "pc/machine.h"
-
 namespace pc {
 
 void Speaker::WritePort(uint16_t port, uint8_t v) {
@@ -39,13 +37,13 @@ uint8_t Speaker::ReadPort(uint16_t port) const {
 
 void Speaker::Start() {
   sounding_ = true;
-  started_us_ = m_.clock().now_us();
+  started_us_ = clock_.now_us();
 }
 
 void Speaker::Stop() {
   sounding_ = false;
   uint32_t freq = (kPitHz + divisor_ / 2) / divisor_;
-  Record(freq, m_.clock().now_us() - started_us_);
+  Record(freq, clock_.now_us() - started_us_);
 }
 
 void Speaker::Record(uint32_t freq_hz, uint64_t duration_us) {
@@ -53,14 +51,14 @@ void Speaker::Record(uint32_t freq_hz, uint64_t duration_us) {
   tones_.push_back(t);
   std::string ms =
       std::to_string(duration_us / 1000) + "." + std::to_string(duration_us / 100 % 10);
-  m_.log().Add("tone " + std::to_string(freq_hz) + " Hz " + ms + " ms");
+  log_.Add("tone " + std::to_string(freq_hz) + " Hz " + ms + " ms");
   if (sink_) sink_(t);
 }
 
 void Speaker::Beep() {
   constexpr uint64_t kBeepUs = 500000;
   Record(896, kBeepUs);
-  m_.Wait(kBeepUs);
+  wait_(kBeepUs);
 }
 
 }  // namespace pc

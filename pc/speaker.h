@@ -4,11 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "pc/clock.h"
 #include "pc/events.h"
 
 namespace pc {
-
-class Machine;
 
 // The PC speaker: PIT channel 2 (ports 42h/43h) drives it while bits 0 and 1 of port 61h are set.
 // A tone is recorded when the gate closes or the frequency changes, with the time it sounded on the
@@ -17,7 +16,9 @@ class Speaker {
  public:
   static constexpr uint32_t kPitHz = 1193182;
 
-  explicit Speaker(Machine& m) : m_(m) {}
+  // wait lets time pass on the machine (the BIOS beep waits for its tone).
+  Speaker(Clock& clock, EventLog& log, std::function<void(uint64_t us)> wait)
+      : clock_(clock), log_(log), wait_(std::move(wait)) {}
 
   void WritePort(uint16_t port, uint8_t v);
   uint8_t ReadPort(uint16_t port) const;
@@ -33,7 +34,9 @@ class Speaker {
   void Stop();
   void Record(uint32_t freq_hz, uint64_t duration_us);
 
-  Machine& m_;
+  Clock& clock_;
+  EventLog& log_;
+  std::function<void(uint64_t us)> wait_;
   uint8_t port61_ = 0;
   uint16_t divisor_ = 0;
   uint16_t latch_ = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/dos_call.h"
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
 #include "pc/kernel.h"
@@ -123,10 +124,9 @@ class PcBuilder {
   std::map<char, DriveConfig> configs_;
 };
 
-// INT 21h with the given AX, for short test programs.
+// INT 21h with these registers, for short test programs.
 inline Regs Dos(Machine& m, Regs r) {
-  m.Int(0x21, r);
-  return r;
+  return DosCall(m, r);
 }
 
 // The characters of one screen row (1-based) of the active page.

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "pc/bda.h"
-#include "pc/machine.h"
 
 namespace pc {
 
@@ -60,10 +59,12 @@ std::optional<Adapter> AdapterFromName(std::string_view name) {
   return std::nullopt;
 }
 
-VideoBios::VideoBios(Machine& m, Adapter adapter) : m_(m), profile_(ProfileFor(adapter)) {}
+VideoBios::VideoBios(Memory& memory, Speaker& speaker, const InterruptFlag& interrupts,
+                     Adapter adapter)
+    : mem_(memory), speaker_(speaker), interrupts_(interrupts), profile_(ProfileFor(adapter)) {}
 
 void VideoBios::Reset() {
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   uint16_t equip = mem.Peek16(bda::kBase + bda::kEquipment) & ~0x30;
   equip |= profile_.mode == 7 ? 0x30 : 0x20;
   mem.Poke16(bda::kBase + bda::kEquipment, equip);
@@ -72,21 +73,21 @@ void VideoBios::Reset() {
 }
 
 uint8_t VideoBios::mode() const {
-  return m_.memory().Peek(bda::kBase + bda::kVideoMode);
+  return mem_.Peek(bda::kBase + bda::kVideoMode);
 }
 int VideoBios::columns() const {
-  return m_.memory().Peek16(bda::kBase + bda::kColumns);
+  return mem_.Peek16(bda::kBase + bda::kColumns);
 }
 uint8_t VideoBios::active_page() const {
-  return m_.memory().Peek(bda::kBase + bda::kActivePage);
+  return mem_.Peek(bda::kBase + bda::kActivePage);
 }
 uint16_t VideoBios::regen_length() const {
-  return m_.memory().Peek16(bda::kBase + bda::kRegenLength);
+  return mem_.Peek16(bda::kBase + bda::kRegenLength);
 }
 
 uint16_t VideoBios::VideoSegment() const {
-  return (m_.memory().Peek16(bda::kBase + bda::kCrtcPort) & 0xFF) == 0xB4 ? kMonoVideoSeg
-                                                                          : kColourVideoSeg;
+  return (mem_.Peek16(bda::kBase + bda::kCrtcPort) & 0xFF) == 0xB4 ? kMonoVideoSeg
+                                                                   : kColourVideoSeg;
 }
 
 uint32_t VideoBios::PageBase(uint8_t page) const {
@@ -98,12 +99,12 @@ uint32_t VideoBios::CellAddr(uint8_t page, int row, int col) const {
 }
 
 std::pair<int, int> VideoBios::CursorPos(uint8_t page) const {
-  uint16_t w = m_.memory().Peek16(bda::kBase + bda::kCursorPos + 2 * (page & 7));
+  uint16_t w = mem_.Peek16(bda::kBase + bda::kCursorPos + 2 * (page & 7));
   return {w >> 8, w & 0xFF};
 }
 
 uint16_t VideoBios::CursorShape() const {
-  return m_.memory().Peek16(bda::kBase + bda::kCursorShape);
+  return mem_.Peek16(bda::kBase + bda::kCursorShape);
 }
 
 bool VideoBios::CursorVisible() const {
@@ -118,7 +119,7 @@ void VideoBios::SetMode(uint8_t mode, bool clear) {
   if (mode != 7 && mode != 3 && mode != 2) return;
   if (mono_card && mode != 7) return;
   if (colour_only && mode == 7) return;
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   const uint32_t b = bda::kBase;
   mem.Poke(b + bda::kVideoMode, mode);
   mem.Poke16(b + bda::kColumns, 80);
@@ -143,8 +144,8 @@ void VideoBios::SetMode(uint8_t mode, bool clear) {
 }
 
 void VideoBios::SetCursor(uint8_t page, int row, int col) {
-  m_.memory().Poke16(bda::kBase + bda::kCursorPos + 2 * (page & 7),
-                     static_cast<uint16_t>(((row & 0xFF) << 8) | (col & 0xFF)));
+  mem_.Poke16(bda::kBase + bda::kCursorPos + 2 * (page & 7),
+              static_cast<uint16_t>(((row & 0xFF) << 8) | (col & 0xFF)));
 }
 
 void VideoBios::Scroll(Regs& r, bool up) {
@@ -154,7 +155,7 @@ void VideoBios::Scroll(Regs& r, bool up) {
   int height = bottom - top + 1;
   int lines = r.al() == 0 || r.al() >= height ? height : r.al();
   uint8_t page = active_page();
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   uint16_t blank = static_cast<uint16_t>((r.bh() << 8) | 0x20);
   for (int i = 0; i < height; ++i) {
     int dst = up ? top + i : bottom - i;
@@ -170,10 +171,10 @@ void VideoBios::Scroll(Regs& r, bool up) {
 void VideoBios::Teletype(uint8_t ch) {
   uint8_t page = active_page();
   auto [row, col] = CursorPos(page);
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   switch (ch) {
     case 7:
-      m_.speaker().Beep();
+      speaker_.Beep();
       return;
     case 8:
       if (col > 0) --col;
@@ -205,7 +206,7 @@ void VideoBios::Teletype(uint8_t ch) {
 }
 
 void VideoBios::Int10(Regs& r) {
-  Memory& mem = m_.memory();
+  Memory& mem = mem_;
   switch (r.ah()) {
     case 0x00:
       SetMode(r.al() & 0x7F, (r.al() & 0x80) == 0);
@@ -297,7 +298,7 @@ uint8_t VideoBios::ReadStatusPort(uint16_t port) {
 
 void VideoBios::OnVideoAccess(uint32_t, bool) {
   ++stats_.transfers;
-  if (fresh_retrace_ && !m_.interrupts_enabled()) ++stats_.synchronised;
+  if (fresh_retrace_ && !interrupts_.enabled) ++stats_.synchronised;
   fresh_retrace_ = false;
 }
 

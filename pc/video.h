@@ -4,12 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "pc/interrupt_flag.h"
 #include "pc/memory.h"
 #include "pc/regs.h"
+#include "pc/speaker.h"
 
 namespace pc {
-
-class Machine;
 
 enum class Adapter {
   kMda,
@@ -56,7 +56,9 @@ struct RetraceStats {
 // The video BIOS (INT 10h), the status registers and the BIOS data area's video fields.
 class VideoBios : public VideoAccessObserver {
  public:
-  VideoBios(Machine& m, Adapter adapter);
+  // The BIOS beeps through the speaker; a transfer counts as synchronised only while the
+  // interrupt flag is clear.
+  VideoBios(Memory& memory, Speaker& speaker, const InterruptFlag& interrupts, Adapter adapter);
 
   void Reset();  // power-on state: the adapter's text mode, page 0, cursor home
   void Int10(Regs& r);
@@ -85,7 +87,9 @@ class VideoBios : public VideoAccessObserver {
   void Teletype(uint8_t ch);
   uint32_t CellAddr(uint8_t page, int row, int col) const;
 
-  Machine& m_;
+  Memory& mem_;
+  Speaker& speaker_;
+  const InterruptFlag& interrupts_;
   AdapterProfile profile_;
   uint64_t status_reads_ = 0;
   bool last_retrace_ = false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "pc/dos_call.h"
 #include "pc/machine.h"
 #include "pc/psp.h"
 
@@ -18,42 +19,23 @@ constexpr uint16_t kNormalFiles = 0x00;
 constexpr uint8_t kCr = 0x0D;
 constexpr int kMaxTail = 127;
 
-pc::Regs Dos(Screen& s, pc::Regs r) {
-  s.machine.Int(0x21, r);
-  return r;
-}
-
-pc::Regs WithName(uint8_t ah, std::string& asciiz) {
-  pc::Regs r;
-  r.set_ah(ah);
-  r.ds_host = reinterpret_cast<uint8_t*>(asciiz.data());
-  r.dx = 0;
-  return r;
-}
-
-std::string Asciiz(std::string_view text) {
-  std::string z(text);
-  z.push_back('\0');
-  return z;
-}
-
 std::vector<std::string> FindAll(Screen& s, std::string_view pattern, uint16_t& error) {
   pc::Regs get;
   get.set_ah(0x2F);
-  const pc::Regs old_dta = Dos(s, get);
+  const pc::Regs old_dta = pc::DosCall(s.machine, get);
 
   std::array<uint8_t, kFindBlockBytes> dta{};
   pc::Regs set;
   set.set_ah(0x1A);
   set.ds_host = dta.data();
   set.dx = 0;
-  Dos(s, set);
+  pc::DosCall(s.machine, set);
 
   std::vector<std::string> names;
-  std::string asciiz = Asciiz(pattern);
-  pc::Regs r = WithName(0x4E, asciiz);
+  pc::AsciizName asciiz(pattern);
+  pc::Regs r = pc::WithName(0x4E00, asciiz);
   r.cx = kNormalFiles;
-  r = Dos(s, r);
+  r = pc::DosCall(s.machine, r);
   error = r.carry() ? r.ax : 0;
   while (!r.carry()) {
     std::string name;
@@ -62,7 +44,7 @@ std::vector<std::string> FindAll(Screen& s, std::string_view pattern, uint16_t& 
     names.push_back(name);
     r = {};
     r.set_ah(0x4F);
-    r = Dos(s, r);
+    r = pc::DosCall(s.machine, r);
   }
 
   pc::Regs restore;
@@ -70,7 +52,7 @@ std::vector<std::string> FindAll(Screen& s, std::string_view pattern, uint16_t& 
   restore.ds = old_dta.es;
   restore.dx = old_dta.bx;
   restore.ds_host = old_dta.es_host;
-  Dos(s, restore);
+  pc::DosCall(s.machine, restore);
   return names;
 }
 
@@ -78,7 +60,7 @@ void Terminate(Screen& s, uint8_t code) {
   pc::Regs r;
   r.set_ah(0x4C);
   r.set_al(code);
-  s.machine.Int(0x21, r);
+  pc::DosCall(s.machine, r);
 }
 
 }  // namespace
@@ -91,23 +73,23 @@ uint16_t EraseFile(Screen& s, std::string_view name) {
   const std::string_view dir = cut == std::string_view::npos ? "" : name.substr(0, cut + 1);
   uint16_t first_failure = 0;
   for (const std::string& f : found) {
-    std::string path = Asciiz(std::string(dir) + f);
-    const pc::Regs r = Dos(s, WithName(0x41, path));
+    pc::AsciizName path(std::string(dir) + f);
+    const pc::Regs r = pc::DosCall(s.machine, pc::WithName(0x4100, path));
     if (r.carry() && first_failure == 0) first_failure = r.ax;
   }
   return first_failure;
 }
 
 uint16_t ChangeDir(Screen& s, std::string_view path) {
-  std::string z = Asciiz(path);
-  const pc::Regs r = Dos(s, WithName(0x3B, z));
+  pc::AsciizName z(path);
+  const pc::Regs r = pc::DosCall(s.machine, pc::WithName(0x3B00, z));
   return r.carry() ? r.ax : 0;
 }
 
 std::string CommandTail(Screen& s) {
   pc::Regs r;
   r.set_ah(0x62);
-  r = Dos(s, r);
+  r = pc::DosCall(s.machine, r);
   const uint32_t tail = pc::FarPtr{r.bx, pc::psp::kTail}.Linear();
   const pc::Memory& mem = s.machine.memory();
   const int count = std::min<int>(mem.Read8(tail), kMaxTail);
@@ -126,13 +108,13 @@ uint32_t FreeMemory(Screen& s) {
   pc::Regs r;
   r.set_ah(0x48);
   r.bx = 0xFFFF;
-  r = Dos(s, r);
+  r = pc::DosCall(s.machine, r);
   if (!r.carry()) {
     // More than a megabyte cannot be free; give it back should DOS ever grant it.
     pc::Regs f;
     f.set_ah(0x49);
     f.es = r.ax;
-    Dos(s, f);
+    pc::DosCall(s.machine, f);
     return uint32_t{0xFFFF} * 16;
   }
   return r.ax == 8 ? uint32_t{r.bx} * 16 : 0;

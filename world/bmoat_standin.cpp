@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pc/dos_call.h"
 #include "pc/machine.h"
 #include "pc/psp.h"
 
@@ -22,29 +23,21 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-pc::Regs Dos(pc::Machine& m, pc::Regs r) {
-  m.Int(0x21, r);
-  return r;
-}
-
 void Print(pc::Machine& m, std::string text) {
   pc::Regs r;
   r.ax = 0x4000;
   r.bx = 1;
   r.cx = static_cast<uint16_t>(text.size());
   r.ds_host = reinterpret_cast<uint8_t*>(text.data());
-  Dos(m, r);
+  pc::DosCall(m, r);
 }
 
 // Returns 0 or the DOS error of the first call that failed.
 uint16_t WriteDriverFile(pc::Machine& m, char drive) {
-  std::string name(kDriverFile);
-  name.push_back('\0');
-  pc::Regs r;
-  r.ax = 0x3C00;
+  pc::AsciizName name(kDriverFile);
+  pc::Regs r = pc::WithName(0x3C00, name);
   r.cx = 0;
-  r.ds_host = reinterpret_cast<uint8_t*>(name.data());
-  r = Dos(m, r);
+  r = pc::DosCall(m, r);
   if (r.carry()) return r.ax;
   const uint16_t handle = r.ax;
   std::string content = "Bootmoat stand-in: drive " + std::string(1, drive) + ": protected\r\n";
@@ -53,23 +46,19 @@ uint16_t WriteDriverFile(pc::Machine& m, char drive) {
   w.bx = handle;
   w.cx = static_cast<uint16_t>(content.size());
   w.ds_host = reinterpret_cast<uint8_t*>(content.data());
-  w = Dos(m, w);
+  w = pc::DosCall(m, w);
   uint16_t error = w.carry() ? w.ax : (w.ax != content.size() ? kWriteFault : 0);
   pc::Regs c;
   c.ax = 0x3E00;
   c.bx = handle;
-  c = Dos(m, c);
+  c = pc::DosCall(m, c);
   if (error == 0 && c.carry()) error = c.ax;
   return error;
 }
 
 uint16_t DeleteDriverFile(pc::Machine& m) {
-  std::string name(kDriverFile);
-  name.push_back('\0');
-  pc::Regs r;
-  r.ax = 0x4100;
-  r.ds_host = reinterpret_cast<uint8_t*>(name.data());
-  r = Dos(m, r);
+  pc::AsciizName name(kDriverFile);
+  const pc::Regs r = pc::DosCall(m, pc::WithName(0x4100, name));
   return r.carry() ? r.ax : 0;
 }
 
@@ -112,7 +101,7 @@ void RunBmoat(pc::ProgramContext& ctx) {
     text.push_back(static_cast<char>(m.memory().Read8(tail + i)));
   pc::Regs end;
   end.ax = static_cast<uint16_t>(0x4C00 | Act(m, ParseBmoatTail(text)));
-  Dos(m, end);
+  pc::DosCall(m, end);
 }
 
 }  // namespace

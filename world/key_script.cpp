@@ -20,8 +20,12 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The token as written, shown in double quotes with unprintable bytes as \xNN.
-std::string Shown(std::string_view raw) {
+// A token longer than this is shown cut, with its length.
+constexpr size_t kShownBytes = 40;
+
+// The token as written, shown in double quotes with unprintable bytes as \xNN; a long one cut.
+std::string Shown(std::string_view whole) {
+  std::string_view raw = whole.substr(0, kShownBytes);
   std::string shown = "\"";
   for (char c : raw) {
     auto byte = static_cast<unsigned char>(c);
@@ -33,6 +37,8 @@ std::string Shown(std::string_view raw) {
       shown += escape;
     }
   }
+  if (raw.size() < whole.size())
+    return shown + "...\" (" + std::to_string(whole.size()) + " bytes)";
   return shown + "\"";
 }
 

@@ -10,6 +10,7 @@
 #include "convert/scrambler.h"
 #include "convert/user_file.h"
 #include "launcher/launcher.h"
+#include "pc/dos_call.h"
 #include "pc/machine.h"
 #include "qvcopy/qvcopy.h"
 #include "world/bmoat_standin.h"
@@ -131,10 +132,10 @@ void RunStandIn(pc::ProgramContext& ctx, const std::string& tag) {
   r.bx = 1;
   r.cx = static_cast<uint16_t>(line.size());
   r.ds_host = reinterpret_cast<uint8_t*>(line.data());
-  ctx.machine.Int(0x21, r);
+  pc::DosCall(ctx.machine, r);
   pc::Regs end;
   end.ax = 0x4C00;
-  ctx.machine.Int(0x21, end);
+  pc::DosCall(ctx.machine, end);
 }
 
 // The nine installed files but the data files, which differ between the disk and an earlier

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "launcher/launcher.h"
+#include "pc/dos_call.h"
 #include "pc/machine.h"
 #include "qvcopy/qvcopy.h"
 #include "world/bmoat_standin.h"
@@ -19,7 +20,7 @@ void Print(pc::Machine& m, const std::string& s) {
   r.cx = static_cast<uint16_t>(s.size());
   std::string copy = s;
   r.ds_host = reinterpret_cast<uint8_t*>(copy.data());
-  m.Int(0x21, r);
+  pc::DosCall(m, r);
 }
 
 void RunHello(pc::ProgramContext& ctx) {
@@ -33,7 +34,7 @@ void RunHello(pc::ProgramContext& ctx) {
   Print(m, "\r\nYou pressed " + what + ".\r\n");
   pc::Regs end;
   end.ax = 0x4C00;
-  m.Int(0x21, end);
+  pc::DosCall(m, end);
 }
 
 }  // namespace

@@ -157,9 +157,16 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
   }
 
   t->screen_ = newterm(nullptr, stdout, stdin);
+  // A terminal that cannot put the cursor anywhere (TERM=dumb) would show the screen garbled.
+  if (t->screen_ != nullptr && StringCap("cup") == nullptr) {
+    endwin();
+    delscreen(t->screen_);
+    t->screen_ = nullptr;
+  }
   if (t->screen_ == nullptr) {
     const char* term = std::getenv("TERM");
-    error = std::string("cannot use the terminal (TERM=") + (term ? term : "") + ")";
+    error = std::string("cannot use the terminal (TERM=") + (term ? term : "") +
+            ": unknown, or it cannot move the cursor)";
     for (size_t i = 0; i < kStopSignals.size(); ++i)
       sigaction(kStopSignals[i], &saved.actions[i], nullptr);
     std::setlocale(LC_CTYPE, saved.locale.c_str());

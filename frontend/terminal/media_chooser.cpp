@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace frontend {
 
@@ -36,6 +37,19 @@ void Put(CellBox& box, int row, int col, std::string_view text, uint8_t attr, in
 
 void Fill(CellBox& box, int row, int from, int to, uint8_t attr) {
   for (int c = from; c < to; ++c) box.at(row, c) = {0x20, attr};
+}
+
+// `text` in lines of at most `width` characters, broken at blanks where it can be.
+std::vector<std::string> Wrap(std::string_view text, size_t width) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    size_t cut = text.size() <= width ? text.size() : text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = std::min(width, text.size());
+    lines.emplace_back(text.substr(0, cut));
+    text = text.substr(cut);
+    if (!text.empty() && text[0] == ' ') text.remove_prefix(1);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -113,7 +127,10 @@ void MediaChooser::MediumChanged() {
 }
 
 CellBox MediaChooser::Picture() const {
-  const int rows = 10 + static_cast<int>(media_.size());
+  // A message gets as many lines as it needs, so the reason for a failed change is readable.
+  const std::vector<std::string> message = Wrap(message_, kWidth - 4);
+  const int extra = message.size() > 1 ? static_cast<int>(message.size()) - 1 : 0;
+  const int rows = 10 + static_cast<int>(media_.size()) + extra;
   CellBox box(rows, kWidth, {0x20, kBoxAttr});
   const int right = kWidth - 1;
   // The frame in the double lines of code page 437.
@@ -153,7 +170,8 @@ CellBox MediaChooser::Picture() const {
     if (!drives_.empty() && m.host_path == drives_[drive_].host_path) label += "  (in the drive)";
     Put(box, row, 3, label, attr, right - 1);
   }
-  if (!message_.empty()) Put(box, rows - 3, 2, message_, kErrorAttr, right);
+  for (size_t i = 0; i < message.size(); ++i)
+    Put(box, rows - 3 - extra + static_cast<int>(i), 2, message[i], kErrorAttr, right);
   Put(box, rows - 2, 2, "Up/Down, Enter: choose   Esc or F12: back", kBoxAttr, right);
   return box;
 }

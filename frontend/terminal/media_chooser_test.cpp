@@ -47,5 +47,25 @@ TEST(MediaChooserTest, WithoutFloppyDrivesOnlyEndingTheRunIsOffered) {
   EXPECT_EQ(chooser.Key(0x011B), MediaChooser::Outcome::kClose);
 }
 
+// A long reason for a failed change is wrapped inside the frame, every word of it kept.
+TEST(MediaChooserTest, ALongErrorIsWrappedInsideTheFrame) {
+  MediaChooser chooser({{'A', "/m/program"}}, kMedia);
+  const std::string error =
+      "drive A: cannot use /home/someone/a/long/path/to/a/disk/folder: No such file or directory";
+  chooser.ShowError(error);
+  CellBox box = chooser.Picture();
+  std::string text = Text(box);
+  std::string joined;
+  for (int r = 0; r < box.rows; ++r) {
+    std::string row = text.substr(static_cast<size_t>(r) * (box.cols + 1), box.cols);
+    size_t start = row.find_first_not_of(' ', 1);
+    if (r > 0 && r < box.rows - 1 && box.at(r, 2).attr == 0x1E && start != std::string::npos) {
+      joined += (joined.empty() ? "" : " ") +
+                row.substr(start, row.find_last_not_of(" \xBA") - start + 1);
+    }
+  }
+  EXPECT_EQ(joined, error);
+}
+
 }  // namespace
 }  // namespace frontend

@@ -1,0 +1,249 @@
+#include "frontend/command_help.h"
+
+#include <array>
+
+#include "frontend/options.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr size_t kWidth = 79;
+constexpr size_t kOptionColumn = 28;
+
+constexpr std::array<OptionDoc, 2> kDemoOptions = {{
+    {"--earlier", "", false, "put an earlier installation into C:\\QVMAIN, for the update path"},
+    {"--images", "", false, "run the PC on FAT disk images instead of folders",
+     "A: the Quorvane disk's image, the Bootmoat image in the disk menu; C: and D: 32 MB FAT16 "
+     "hard-disk images, DIR/c.img and DIR/d.img, made the first time"},
+}};
+
+constexpr std::string_view kRunNotes =
+    "Without --keys, qvpc runs on the terminal (at least 80x25): F12 opens the disk menu,\n"
+    "whose Q ends the run. The exit status is COMMAND's DOS return code; 255 when the key\n"
+    "script ran out while a program waited, when the run was ended, or when qvpc failed;\n"
+    "2 for a bad command line or key script.";
+
+constexpr std::string_view kKeysHelp =
+    "Key scripts (--keys FILE): tokens separated by white space; # at the start of a token\n"
+    "comments out the rest of the line.\n"
+    "  \"text\"          types each character (\\\" and \\\\ are the escapes)\n"
+    "  x               a token of one character types that character\n"
+    "  key names       in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
+    "                  PgUp PgDn Ins Del F1-F12 Alt+A-Alt+Z Ctrl+A-Ctrl+Z Shift+Tab\n"
+    "  !ahead KEY      KEY typed ahead, into the keyboard buffer\n"
+    "  !insert L: PATH put the disk PATH into floppy drive L: (a relative PATH is taken from\n"
+    "                  the key script's folder; $QVPC_MEDIA/ stands for qvpc's own media)\n"
+    "  !eject L:       take the disk out of floppy drive L:\n"
+    "  !dump NAME      write NAME.screen and NAME.attrs when the program next waits for a key\n";
+
+void AppendWrapped(std::string& out, std::string_view first, std::string_view indent,
+                   const std::vector<std::string>& words) {
+  std::string line(first);
+  bool line_has_word = false;
+  for (const std::string& word : words) {
+    if (line_has_word && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line = std::string(indent);
+      line_has_word = false;
+    }
+    if (line_has_word) line += ' ';
+    line += word;
+    line_has_word = true;
+  }
+  out += line + "\n";
+}
+
+std::string OptionLine(const OptionDoc& option) {
+  std::string left = "  " + std::string(option.name);
+  if (!option.value.empty()) left += " " + std::string(option.value);
+  left += left.size() + 2 > kOptionColumn ? "  " : std::string(kOptionColumn - left.size(), ' ');
+  std::string line = left + std::string(option.help);
+  if (option.repeatable) line += " (repeatable)";
+  line += "\n";
+  std::vector<std::string> words;
+  std::string_view detail = option.detail;
+  while (!detail.empty()) {
+    size_t end = detail.find_first_of(" \n");
+    if (end != 0) words.emplace_back(detail.substr(0, end));
+    detail = end == std::string_view::npos ? std::string_view() : detail.substr(end + 1);
+  }
+  if (!words.empty()) {
+    std::string indent(kOptionColumn + 2, ' ');
+    AppendWrapped(line, indent, indent, words);
+  }
+  return line;
+}
+
+std::string Capitalised(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 32);
+  return out;
+}
+
+}  // namespace
+
+std::vector<CommandDoc> Commands() {
+  std::vector<CommandDoc> commands;
+  // The run options live with their parser.
+  commands.push_back(
+      {"run",
+       "COMMAND [TAIL]",
+       "run one DOS command line on the PC, such as A:INSTALL",
+       {{"machine options", RunOptionDocs(true)}, {"run options", RunOptionDocs(false)}},
+       kRunNotes});
+  commands.push_back({"demo",
+                      "[DIR]",
+                      "set up the demo PC in DIR (default ./demo-pc) once; run the installer",
+                      {{"options", {kDemoOptions.begin(), kDemoOptions.end()}}}});
+  commands.push_back({"mkdist",
+                      "DIR",
+                      "write the media: DIR/quorvane, DIR/bootmoat, DIR/earlier, and the images "
+                      "DIR/quorvane.img, DIR/bootmoat.img",
+                      {}});
+  commands.push_back(
+      {"inspect", "FILE", "show a data file of the product (settings, log, users), decoded", {}});
+  commands.push_back({"help",
+                      "[COMMAND|keys]",
+                      "show this help, a command's help, or the key names of key scripts",
+                      {}});
+  commands.push_back({"completion", "bash", "print a bash completion script for qvpc", {}});
+  return commands;
+}
+
+const CommandDoc* FindCommand(const std::vector<CommandDoc>& commands, std::string_view name) {
+  for (const CommandDoc& command : commands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+const OptionDoc* FindOption(const CommandDoc& command, std::string_view name) {
+  for (const CommandDoc::Group& group : command.groups) {
+    for (const OptionDoc& option : group.options) {
+      if (option.name == name) return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::string UsageText(const CommandDoc& command) {
+  std::vector<std::string> words;
+  for (const CommandDoc::Group& group : command.groups) {
+    for (const OptionDoc& option : group.options) {
+      std::string word = "[" + std::string(option.name);
+      if (!option.value.empty()) word += " " + std::string(option.value);
+      word += "]";
+      if (option.repeatable) word += "...";
+      words.push_back(word);
+    }
+  }
+  if (!command.operands.empty()) words.emplace_back(command.operands);
+  std::string first = "usage: qvpc " + std::string(command.name) + " ";
+  std::string out;
+  AppendWrapped(out, first, std::string(first.size(), ' '), words);
+  return out;
+}
+
+std::string HelpText(const CommandDoc& command) {
+  std::string out = UsageText(command);
+  out += Capitalised(command.summary) + ".\n";
+  for (const CommandDoc::Group& group : command.groups) {
+    out += "\n" + Capitalised(group.title) + ":\n";
+    for (const OptionDoc& option : group.options) out += OptionLine(option);
+  }
+  if (!command.notes.empty()) out += "\n" + std::string(command.notes) + "\n";
+  if (command.name == "help") out += "\n" + std::string(kKeysHelp);
+  return out;
+}
+
+std::string OverviewText(const std::vector<CommandDoc>& commands) {
+  std::string out = "qvpc " + std::string(kQvpcVersion) +
+                    ": an IBM PC with a DOS of its own, for the Quorvane installer.\n\n";
+  for (const CommandDoc& command : commands) out += UsageText(command);
+  out += "usage: qvpc --version\n\nCommands:\n";
+  for (const CommandDoc& command : commands) {
+    std::string left = "  " + std::string(command.name);
+    out += left + std::string(14 - left.size(), ' ') + std::string(command.summary) + "\n";
+  }
+  for (const CommandDoc& command : commands) {
+    for (const CommandDoc::Group& group : command.groups) {
+      out += "\n" + Capitalised(group.title) + " of qvpc " + std::string(command.name) + ":\n";
+      for (const OptionDoc& option : group.options) out += OptionLine(option);
+    }
+    if (!command.notes.empty()) out += "\n" + std::string(command.notes) + "\n";
+  }
+  out += "\n" + std::string(kKeysHelp);
+  out += "\nEvery command takes --help. See README.md for the whole story.\n";
+  return out;
+}
+
+std::string VersionText() {
+  return "qvpc " + std::string(kQvpcVersion) + "\n";
+}
+
+std::string KeysHelpText() {
+  return std::string(kKeysHelp);
+}
+
+std::string BashCompletion(const std::vector<CommandDoc>& commands) {
+  std::string names;
+  for (const CommandDoc& command : commands) names += std::string(command.name) + " ";
+  std::string adapters;
+  for (std::string_view adapter : kAdapterNames) adapters += std::string(adapter) + " ";
+  std::string out =
+      "# bash completion for qvpc, written by `qvpc completion bash`.\n"
+      "_qvpc() {\n"
+      "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  COMPREPLY=()\n"
+      "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
+      "    COMPREPLY=($(compgen -W \"" +
+      names +
+      "--help --version\" -- \"$cur\"))\n"
+      "    return\n"
+      "  fi\n"
+      "  case \"${COMP_WORDS[1]}\" in\n";
+  for (const CommandDoc& command : commands) {
+    out += "    " + std::string(command.name) + ")\n";
+    std::string options = "--help ";
+    std::string files;
+    std::string plain;
+    for (const CommandDoc::Group& group : command.groups) {
+      for (const OptionDoc& option : group.options) {
+        options += std::string(option.name) + " ";
+        if (option.value == "FILE")
+          files += "|" + std::string(option.name);
+        else if (!option.value.empty() && option.name != "--adapter")
+          plain += "|" + std::string(option.name);
+      }
+    }
+    out += "      case \"$prev\" in\n";
+    if (FindOption(command, "--adapter"))
+      out += "        --adapter) COMPREPLY=($(compgen -W \"" + adapters +
+             "\" -- \"$cur\")); return ;;\n";
+    if (!files.empty())
+      out += "        " + files.substr(1) + ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
+    if (!plain.empty()) out += "        " + plain.substr(1) + ") return ;;\n";
+    out += "      esac\n";
+    std::string operands;
+    if (command.name == "help") operands = names + "keys";
+    if (command.name == "completion") operands = "bash";
+    out +=
+        "      if [[ $cur == -* ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"" +
+        options +
+        "\" -- \"$cur\"))\n"
+        "      else\n";
+    if (!operands.empty())
+      out += "        COMPREPLY=($(compgen -W \"" + operands + "\" -- \"$cur\"))\n";
+    else if (command.operands == "DIR" || command.operands == "[DIR]")
+      out += "        COMPREPLY=($(compgen -d -- \"$cur\"))\n";
+    else
+      out += "        COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+    out += "      fi\n      ;;\n";
+  }
+  out += "  esac\n}\ncomplete -o filenames -F _qvpc qvpc\n";
+  return out;
+}
+
+}  // namespace frontend

@@ -1,0 +1,65 @@
+// qv-sweep: the whole fault sweep (make sweep). Prints its figures and, with --list, every
+// failing run as the rule that reproduces it; exits 1 when any run failed.
+// qv-sweep --run SCENARIO RULE [A|F] tells one run in full: its log, the invariants it broke
+// and every screen it showed.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/test_pc.h"
+#include "sweep/sweep.h"
+#include "world/media.h"
+
+namespace {
+
+// One run of a scenario with one rule, told in full: for looking at a failure.
+int RunOne(const std::filesystem::path& media, std::string_view scenario, const std::string& rule,
+           char answer) {
+  for (const sweep::Baseline& b : sweep::Record(media)) {
+    if (b.scenario.name != scenario) continue;
+    sweep::ReplaySetup setup;
+    setup.media = media;
+    setup.c = b.scenario.before;
+    setup.keys = b.scenario.keys;
+    setup.faults = {rule};
+    setup.prompt_answer = answer;
+    const sweep::ReplayResult run = sweep::Replay(setup);
+    std::cout << "ended " << run.ended << " " << run.error << ", QVCOPY " << run.qvcopy_code
+              << ", prompts " << run.prompts << "\n";
+    for (const std::string& line : run.log) std::cout << "log: " << line << "\n";
+    for (const sweep::Invariant& invariant : sweep::Invariants())
+      if (std::string what = invariant.check(b, run); !what.empty())
+        std::cout << invariant.name << ": " << what << "\n";
+    std::cout << run.shown;
+    return 0;
+  }
+  std::cerr << "qv-sweep: no scenario " << scenario << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  pc::testing::TempDir media;
+  if (std::string error = world::WriteMedia(media.path()); !error.empty()) {
+    std::cerr << "qv-sweep: " << error << "\n";
+    return 2;
+  }
+  if (args.size() >= 3 && args[0] == "--run") {
+    return RunOne(media.path(), args[1], args[2], args.size() > 3 ? args[3][0] : 'A');
+  }
+  const bool list = !args.empty() && args[0] == "--list";
+  const sweep::Figures figures = sweep::Sweep(media.path(), sweep::Record(media.path()));
+  std::cout << sweep::FiguresText(figures);
+  if (list) {
+    for (const sweep::Failure& f : figures.list) {
+      std::cout << f.scenario << " --fault " << f.fault << " (prompt " << f.answer
+                << "): " << f.invariant << ": " << f.what << "\n";
+    }
+  }
+  return figures.list.empty() ? 0 : 1;
+}

@@ -1,0 +1,181 @@
+#include "sweep/replay.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+
+#include "pc/dos_file_calls.h"
+#include "pc/kernel.h"
+#include "pc/machine.h"
+#include "pc/test_pc.h"
+#include "world/key_script.h"
+#include "world/script_key_source.h"
+#include "world/standard_programs.h"
+
+namespace sweep {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Thrown from the activity hook once a run has used up its interrupts.
+struct RunTooLong {};
+
+// DOS's own critical-error prompt when it is waiting for its answer: the console's last line
+// is its question ("Abort, Retry, Fail?"); empty otherwise.
+std::string_view WaitingQuestion(const std::string& transcript) {
+  const size_t newline = transcript.rfind('\n');
+  std::string_view last(transcript);
+  if (newline != std::string::npos) last.remove_prefix(newline + 1);
+  if (last.starts_with("Abort") && last.ends_with("?")) return last;
+  return {};
+}
+
+std::string ScreenText(pc::Machine& machine) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += pc::testing::ScreenRow(machine, row) + "\n";
+  return text;
+}
+
+// The script's keys, except for DOS's prompt, which gets the answer key.
+class SweepKeys : public pc::KeySource {
+ public:
+  SweepKeys(std::shared_ptr<world::ScriptKeySource> script, pc::Machine& machine, char answer)
+      : script_(std::move(script)), machine_(machine), answer_(answer) {}
+
+  void Poll(pc::KeyboardBios& kb) override {
+    if (WaitingQuestion(machine_.kernel().transcript()).empty()) script_->Poll(kb);
+  }
+  uint16_t WaitForKey(pc::KeyboardBios& kb) override {
+    shown += ScreenText(machine_);
+    const std::string_view question = WaitingQuestion(machine_.kernel().transcript());
+    if (question.empty()) return script_->WaitForKey(kb);
+    ++prompts;
+    const bool fail = answer_ == 'F' && question.find("Fail") != std::string_view::npos;
+    return fail ? 0x2146 : 0x1E41;  // F or A with their scan codes
+  }
+
+  int prompts = 0;
+  std::string shown;
+
+ private:
+  std::shared_ptr<world::ScriptKeySource> script_;
+  pc::Machine& machine_;
+  char answer_;
+};
+
+// "end NAME code N" in the log: N of the last end of a program whose name ends in `program`;
+// *aborted tells whether DOS ended it after an Abort ("type 2").
+int EndCode(pc::Machine& machine, std::string_view program, bool* aborted = nullptr) {
+  int code = -1;
+  for (const std::string& line : machine.log().lines()) {
+    if (!line.starts_with("end ")) continue;
+    const size_t at = line.find(" code ");
+    if (at == std::string::npos) continue;
+    if (!std::string_view(line).substr(4, at - 4).ends_with(program)) continue;
+    code = std::stoi(line.substr(at + 6));
+    if (aborted != nullptr) *aborted = line.ends_with(" type 2");
+  }
+  return code;
+}
+
+CallCounts CountsOf(pc::DriveTable& drives, uint8_t drive) {
+  CallCounts counts;
+  pc::Drive* d = drives.Find(drive);
+  if (d == nullptr) return counts;
+  for (size_t i = 0; i < pc::kFaultCallCount; ++i)
+    counts.by_kind[i] = d->faults().count(static_cast<pc::FaultCall>(i));
+  counts.all = d->faults().calls();
+  return counts;
+}
+
+}  // namespace
+
+Tree ReadTree(const fs::path& folder) {
+  Tree tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    std::string name = e.path().lexically_relative(folder).string();
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    tree[name] = e.is_directory() ? std::string(kDirectory) : pc::testing::ReadHostFile(e.path());
+  }
+  return tree;
+}
+
+void WriteTree(const fs::path& folder, const Tree& tree) {
+  for (const auto& [name, bytes] : tree) {
+    std::string host = name;
+    for (char& c : host)
+      if (c == '\\') c = '/';
+    if (bytes == kDirectory) {
+      fs::create_directories(folder / host);
+    } else {
+      pc::testing::WriteHostFile(folder / host, bytes);
+    }
+  }
+}
+
+ReplayResult Replay(const ReplaySetup& setup) {
+  ReplayResult result;
+  pc::testing::TempDir c_folder;
+  WriteTree(c_folder.path(), setup.c);
+  const Tree media_before = ReadTree(setup.media);
+
+  pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
+  pc::DriveTable drives;
+  drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
+  drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_folder.path()));
+  for (const std::string& rule : setup.faults) {
+    if (std::string error = drives.AddFault(rule); !error.empty()) {
+      result.ended = "error";
+      result.error = error;
+      return result;
+    }
+  }
+  pc::DosFileCalls* files = pc::DosFileCalls::Install(machine, std::move(drives), 0);
+
+  world::KeyScriptResult keys = world::ParseKeyScript(setup.keys);
+  world::ScriptKeySource::Actions actions;
+  actions.insert = [&](char drive, const std::string& name) {
+    return files->InsertMedium(drive, setup.media / name, false);
+  };
+  actions.eject = [&](char drive) { return files->EjectMedium(drive); };
+  auto script = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
+  auto source = std::make_shared<SweepKeys>(script, machine, setup.prompt_answer);
+  machine.keyboard().SetSource(source);
+  uint64_t interrupts = 0;
+  machine.SetActivityHook([&interrupts, &setup] {
+    // Once only: the kernel's clean-up after the throw makes calls of its own.
+    if (++interrupts == setup.interrupt_budget) throw RunTooLong{};
+  });
+
+  try {
+    pc::ExecResult run = machine.kernel().RunCommand("A:INSTALL");
+    result.ended = run.error == 0 ? "exit" : "cannot-load";
+    if (run.error != 0) result.error = "A:INSTALL: DOS error " + std::to_string(run.error);
+  } catch (const pc::KeysRanOut&) {
+    result.ended = "keys-ran-out";
+  } catch (const RunTooLong&) {
+    result.ended = "hung";
+  } catch (const std::exception& e) {
+    result.ended = "error";
+    result.error = e.what();
+  }
+  machine.SetActivityHook(nullptr);
+  result.install_code = EndCode(machine, "INSTALL.EXE");
+  result.qvcopy_code = EndCode(machine, "QVCOPY.EXE", &result.qvcopy_aborted);
+  for (const std::string& line : machine.log().lines())
+    result.qvcopy_loaded |= line.starts_with("load QVCOPY.EXE ") && line.ends_with(" ok");
+  result.prompts = source->prompts;
+  result.a_calls = CountsOf(files->drives(), 0);
+  result.c_calls = CountsOf(files->drives(), 2);
+  result.transcript = machine.kernel().transcript();
+  result.log = machine.log().lines();
+  result.shown = std::move(source->shown) + ScreenText(machine);
+  result.c = ReadTree(c_folder.path());
+  result.media_changed = ReadTree(setup.media) != media_before;
+  return result;
+}
+
+}  // namespace sweep

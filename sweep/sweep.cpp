@@ -1,0 +1,133 @@
+#include "sweep/sweep.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "pc/test_pc.h"
+
+namespace sweep {
+
+namespace {
+
+using pc::FaultCall;
+
+constexpr FaultKind kFaultKinds[] = {
+    {"read device error", "C:read:{}:device=11", 'C', FaultCall::kRead},
+    {"write device error", "C:write:{}:device=10", 'C', FaultCall::kWrite},
+    {"open error", "C:open:{}:error=5", 'C', FaultCall::kOpen},
+    {"create error", "C:create:{}:error=5", 'C', FaultCall::kCreate},
+    {"delete error", "C:delete:{}:error=5", 'C', FaultCall::kDelete},
+    {"rename error", "C:rename:{}:error=5", 'C', FaultCall::kRename},
+    {"mkdir error", "C:mkdir:{}:error=5", 'C', FaultCall::kMkdir},
+    {"rmdir error", "C:rmdir:{}:error=5", 'C', FaultCall::kRmdir},
+    {"chdir error", "C:chdir:{}:error=3", 'C', FaultCall::kChdir},
+    {"attr error", "C:attr:{}:error=5", 'C', FaultCall::kAttr},
+    {"find error", "C:find:{}:error=5", 'C', FaultCall::kFind},
+    {"disk full", "C:write:{}:full", 'C', FaultCall::kWrite},
+    {"medium removed", "C:eject-at={}", 'C', std::nullopt},
+    {"A: read device error", "A:read:{}:device=11", 'A', FaultCall::kRead},
+    {"A: medium removed", "A:eject-at={}", 'A', std::nullopt},
+};
+
+std::string RuleFor(const FaultKind& kind, uint32_t n) {
+  std::string rule(kind.rule);
+  rule.replace(rule.find("{}"), 2, std::to_string(n));
+  return rule;
+}
+
+uint32_t CallsOf(const ReplayResult& clean, const FaultKind& kind) {
+  const CallCounts& counts = kind.drive == 'A' ? clean.a_calls : clean.c_calls;
+  return kind.counted ? counts.of(*kind.counted) : counts.all;
+}
+
+// The call numbers a sweep visits: all of them, or a sample that keeps the first and the last.
+std::vector<uint32_t> Numbers(uint32_t calls, int stride, size_t kind_index) {
+  std::vector<uint32_t> numbers;
+  for (uint32_t n = 1; n <= calls; ++n) {
+    const bool sampled = n == 1 || n == calls || (n + kind_index) % stride == 0;
+    if (stride <= 1 || sampled) numbers.push_back(n);
+  }
+  return numbers;
+}
+
+void Check(const Baseline& b, const FaultKind& kind, const ReplaySetup& setup,
+           const ReplayResult& run, Figures& figures) {
+  for (const Invariant& invariant : Invariants()) {
+    std::string what = invariant.check(b, run);
+    if (what.empty()) continue;
+    ++figures.failures[std::string(invariant.name)];
+    figures.list.push_back({b.scenario.name, std::string(kind.name), setup.faults.front(),
+                            setup.prompt_answer, std::string(invariant.name), std::move(what)});
+  }
+}
+
+}  // namespace
+
+std::span<const FaultKind> FaultKinds() {
+  return kFaultKinds;
+}
+
+std::vector<Baseline> Record(const std::filesystem::path& media) {
+  std::vector<Baseline> baselines;
+  const Tree disk = ReadTree(media / "quorvane");
+  for (Scenario& scenario : Scenarios(media)) {
+    ReplaySetup setup;
+    setup.media = media;
+    setup.c = scenario.before;
+    setup.keys = scenario.keys;
+    ReplayResult clean = Replay(setup);
+    baselines.push_back({std::move(scenario), std::move(clean), disk});
+  }
+  return baselines;
+}
+
+Figures Sweep(const std::filesystem::path& media, const std::vector<Baseline>& baselines,
+              int stride) {
+  Figures figures;
+  for (const Baseline& b : baselines) {
+    for (size_t k = 0; k < std::size(kFaultKinds); ++k) {
+      const FaultKind& kind = kFaultKinds[k];
+      const uint32_t calls = CallsOf(b.clean, kind);
+      figures.calls[b.scenario.name][std::string(kind.name)] = calls;
+      for (uint32_t n : Numbers(calls, stride, k)) {
+        ReplaySetup setup;
+        setup.media = media;
+        setup.c = b.scenario.before;
+        setup.keys = b.scenario.keys;
+        setup.faults = {RuleFor(kind, n)};
+        for (char answer : {'A', 'F'}) {
+          setup.prompt_answer = answer;
+          const ReplayResult run = Replay(setup);
+          ++figures.runs[b.scenario.name][std::string(kind.name)];
+          ++figures.total_runs;
+          Check(b, kind, setup, run, figures);
+          if (run.prompts == 0) break;  // no prompt: the answer made no difference
+        }
+      }
+    }
+  }
+  return figures;
+}
+
+std::string FiguresText(const Figures& figures) {
+  std::ostringstream out;
+  out << "runs by scenario and fault kind (calls of that kind in the clean run):\n";
+  for (const auto& [scenario, kinds] : figures.calls) {
+    for (const auto& [kind, calls] : kinds) {
+      auto runs = figures.runs.find(scenario);
+      const int n =
+          runs == figures.runs.end() || !runs->second.count(kind) ? 0 : runs->second.at(kind);
+      out << "  " << scenario << ", " << kind << ": " << n << " (" << calls << ")\n";
+    }
+  }
+  out << "runs: " << figures.total_runs << "\n";
+  out << "failures by kind:\n";
+  for (const Invariant& invariant : Invariants()) {
+    auto it = figures.failures.find(std::string(invariant.name));
+    out << "  " << invariant.name << ": " << (it == figures.failures.end() ? 0 : it->second)
+        << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace sweep
