@@ -404,5 +404,14 @@ TEST(StoppedConversion, ItsTemporaryFilesAreClearedByTheNextRunAndTheDataFilesSt
     EXPECT_NE(name.rfind("FN", 0), 0u) << name;
 }
 
+TEST(StoppedConversion, AFaultWhileLookingForItsTemporaryFilesBringsNoPrompt) {
+  InstallPc pc;
+  pc.Fault("C:attr:FN100000:device=2");
+  pc.Run(std::string(kToSourceScreen) + "Enter Space " + std::string(kDeclineTheRest));
+  EXPECT_FALSE(pc.keys_ran_out);
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
+}
+
 }  // namespace
 }  // namespace install
