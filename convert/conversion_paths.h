@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxPathChars = kPathBufferChars - 1;
 inline constexpr std::string_view kUserFileName = "QVUSERS.DBF";
 inline constexpr std::string_view kLogFileName = "QVLOG";
 inline constexpr std::string_view kSettingsFileName = "QVPROF";
-// The six X's are replaced by a number that gives a name not in use.
+// The six X's are replaced by the digit of the file whose temporary file it is (1 the user file,
+// 2 the log, 3 the settings file) and a number in five digits that gives a name not in use.
 inline constexpr std::string_view kTemporaryNameTemplate = "fnXXXXXX";
 
 struct ConversionPaths {
@@ -41,5 +42,12 @@ struct ConversionPaths {
 // found or a path would not fit its buffer.
 ConversionResult BuildConversionPaths(DosFiles& files, DirectoryBuffer& directory,
                                       ConversionPaths& paths);
+
+// What a conversion that was stopped part-way (DOS's own "Abort" to a critical error) left in
+// the directory. A temporary file whose data file is there holds a copy or half of one: it is
+// deleted. One whose data file is missing was stopped between the delete and the rename, so it
+// holds the whole converted file, the only copy: it takes the data file's name. Nothing is
+// reported; a call that fails leaves the rest as it is.
+void ClearStoppedConversion(DosFiles& files, std::string_view directory);
 
 }  // namespace convert

@@ -319,8 +319,8 @@ TEST_F(DataConversionTest, PathsThatDoNotFitAreRefused) {
 
 TEST_F(DataConversionTest, TemporaryNamesAreUnusedAndDistinct) {
   Files files = EarlierFiles();
-  files["FN000000"] = AsBytes("someone else's");
-  files["FN000002"] = AsBytes("someone else's too");
+  files["FN100000"] = AsBytes("someone else's");
+  files["FN300000"] = AsBytes("someone else's too");
   Put(files);
   DosFiles dos(Machine());
   ConversionPaths paths;
@@ -336,18 +336,39 @@ TEST_F(DataConversionTest, TemporaryNamesAreUnusedAndDistinct) {
     ASSERT_EQ(path.size(), dir.size() + 9) << path;
     const std::string name = path.substr(dir.size() + 1);
     EXPECT_EQ(name.substr(0, 2), "fn");
-    EXPECT_NE(name, "fn000000");
-    EXPECT_NE(name, "fn000002");
+    EXPECT_NE(name, "fn100000");
+    EXPECT_NE(name, "fn300000");
   }
   EXPECT_EQ(Convert("C:\\QVMAIN"), kConverted);
   Files expected = ConvertedFiles();
-  expected["FN000000"] = files["FN000000"];
-  expected["FN000002"] = files["FN000002"];
+  expected["FN100000"] = files["FN100000"];
+  expected["FN300000"] = files["FN300000"];
+  EXPECT_EQ(Folder(), expected);
+}
+
+TEST_F(DataConversionTest, WhatAStoppedConversionLeftIsClearedAndAMissingFileTakesItsNewContent) {
+  const Files converted = ConvertedFiles();
+  Files files = EarlierFiles();
+  // The user file's conversion was stopped between the delete and the rename: its new content
+  // is only in its temporary file. The log's was stopped while it wrote, twice.
+  files.erase("QVUSERS.DBF");
+  files["FN100000"] = converted.at("QVUSERS.DBF");
+  files["FN200000"] = AsBytes("half a log");
+  files["FN200001"] = AsBytes("half a log again");
+  files["FN300001"] = AsBytes("after a gap: not the conversion's");
+  files["FN400000"] = AsBytes("no conversion's digit");
+  files["FNOTES.TXT"] = AsBytes("the user's");
+  Put(files);
+  DosFiles dos(Machine());
+  ClearStoppedConversion(dos, "C:\\QVMAIN");
+  Files expected = EarlierFiles();
+  expected["QVUSERS.DBF"] = converted.at("QVUSERS.DBF");
+  for (const char* name : {"FN300001", "FN400000", "FNOTES.TXT"}) expected[name] = files.at(name);
   EXPECT_EQ(Folder(), expected);
 }
 
 // Faults of the disk at each step of the replace pattern. The temporary names in an empty
-// directory are FN000000 (user file), FN000001 (log) and FN000002 (settings). Disk reads and
+// directory are FN100000 (user file), FN200000 (log) and FN300000 (settings). Disk reads and
 // writes are counted per call: the log reads its count and each record (1 to 4) and writes the
 // same (1 to 4); the user file follows (reads 5 to 7, writes 5 to 7); then the settings file.
 TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
@@ -358,9 +379,9 @@ TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
     const char* holds_data = "";  // the temporary file left with the failing file's new data
   };
   const Case kCases[] = {
-      {"C:create:FN000001:error=5", 5, 0},
-      {"C:create:FN000000:error=5", 4, 1},
-      {"C:create:FN000002:error=4", 6, 2},
+      {"C:create:FN200000:error=5", 5, 0},
+      {"C:create:FN100000:error=5", 4, 1},
+      {"C:create:FN300000:error=4", 6, 2},
       {"C:read:1:device=11", 8, 0},
       {"C:read:3:device=11", 8, 0},
       {"C:read:6:device=11", 7, 1},
@@ -374,9 +395,9 @@ TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
       {"C:delete:QVLOG:error=5", 13, 0},
       {"C:delete:QVUSERS.DBF:error=5", 13, 1},
       {"C:delete:QVPROF:error=5", 14, 2},
-      {"C:rename:FN000001:error=5", 14, 0, "FN000001"},
-      {"C:rename:FN000000:error=5", 14, 1, "FN000000"},
-      {"C:rename:FN000002:error=5", 13, 2, "FN000002"},
+      {"C:rename:FN200000:error=5", 14, 0, "FN200000"},
+      {"C:rename:FN100000:error=5", 14, 1, "FN100000"},
+      {"C:rename:FN300000:error=5", 13, 2, "FN300000"},
   };
   const std::vector<std::string> order = {"QVLOG", "QVUSERS.DBF", "QVPROF"};
   const Files converted = ConvertedFiles();

@@ -16,7 +16,9 @@ frontend::ParseOutcome ParseDrive(const std::string& value) {
 }
 
 std::string DriveText(const frontend::DriveSpec& d) {
-  std::string text = std::string(1, d.letter) + ":" + (d.host_path.empty() ? "empty" : d.host_path);
+  std::string text = std::string(1, d.letter) + ":";
+  if (d.host_path.empty()) text += "empty";
+  for (char c : d.host_path) text += c == ',' ? std::string(",,") : std::string(1, c);
   text += d.type == frontend::DriveType::kHard ? ",hard" : ",floppy";
   if (d.read_only) text += ",ro";
   if (d.partition) text += ",part=" + std::to_string(*d.partition);
@@ -44,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QV_FUZZ_CHECK(outcome.options->drives.size() == 1);
   const frontend::DriveSpec& drive = outcome.options->drives.front();
   QV_FUZZ_CHECK(drive.letter >= 'A' && drive.letter <= 'Z');
-  QV_FUZZ_CHECK(drive.host_path.find(',') == std::string::npos);
   QV_FUZZ_CHECK(outcome.options->cwd_drive == drive.letter);
 
   const frontend::ParseOutcome again = ParseDrive(DriveText(drive));

@@ -28,7 +28,7 @@ if [ "$mode" = merge ]; then
   for name in "${names[@]}"; do
     fresh=$(mktemp -d)
     mkdir -p "$work/corpus/$name"
-    "$bin/fuzz_$name" -merge=1 "$fresh" "fuzz/corpus/$name" "$work/corpus/$name" \
+    "$bin/fuzz_$name" -set_cover_merge=1 "$fresh" "fuzz/corpus/$name" "$work/corpus/$name" \
       >"$work/merge-$name.log" 2>&1 || { echo "$name: merge failed, see $work/merge-$name.log"; exit 1; }
     rm -rf "fuzz/corpus/$name"
     mv "$fresh" "fuzz/corpus/$name"

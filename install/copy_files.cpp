@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "convert/conversion_paths.h"
+#include "convert/dos_files.h"
 #include "dos/error_state.h"
 #include "dos/file_services.h"
+#include "dos/service_frame.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "ui/console.h"
@@ -197,6 +200,13 @@ void WaitKeyOrQuit(qvcopy::QvCopy& q) {
 void CopyProgramFiles(qvcopy::QvCopy& q) {
   ChooseSourceDrive(q);
   WaitForProgramDisk(q);
+  // Before anything is saved: a conversion stopped between deleting a data file and renaming
+  // its new content leaves that file missing, and its content only in a temporary file.
+  // Inside the services' frame, so that a faulty drive answers with an error, not DOS's prompt.
+  dos::RunService(q.dos, [&q] {
+    convert::DosFiles files(q.ctx.machine);
+    convert::ClearStoppedConversion(files, q.target_dir);
+  });
   if (!q.overwrite_data) SaveDataFiles(q);
   DeleteOldReadMeFiles(q);
   CopyFileList(q);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -357,6 +358,37 @@ TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
     EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
     EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
   }
+}
+
+TEST(StoppedConversion, ItsTemporaryFilesAreClearedByTheNextRunAndTheDataFilesStayWhole) {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  // Reads on C: before the conversion: the four saved copies and the four put back, each a
+  // read of the file and one that finds its end. The 18th is the log's first record: the
+  // conversion has no handler of its own, so DOS asks, and A aborts QVCOPY.
+  pc.Fault("C:read:18:device=11");
+  pc.Run(std::string(kUpdate) + "!dump prompt A");
+  const std::vector<std::string> prompt = pc.snapshots.at("prompt").Lines();
+  EXPECT_TRUE(std::any_of(prompt.begin(), prompt.end(), [](const std::string& line) {
+    return line.find("Abort, Retry, Ignore, Fail?") != std::string::npos;
+  }));
+  EXPECT_TRUE(pc.Exists('C', "QVMAIN\\FN200000"));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVLOG"),
+            pc::testing::ReadHostFile(pc.Medium("earlier") / "QVLOG"));
+  pc.ClearFaults();
+  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+  for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
+    EXPECT_NE(name.rfind("FN", 0), 0u) << name;
+}
+
+TEST(StoppedConversion, AFaultWhileLookingForItsTemporaryFilesBringsNoPrompt) {
+  InstallPc pc;
+  pc.Fault("C:attr:FN100000:device=2");
+  pc.Run(std::string(kToSourceScreen) + "Enter Space " + std::string(kDeclineTheRest));
+  EXPECT_FALSE(pc.keys_ran_out);
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
 }
 
 }  // namespace
