@@ -176,7 +176,7 @@ TEST_F(QvpcCli, AHeadlessRunIsCastAsAsciicastVersion2) {
       Run("--version > /dev/null && script -qec " +
           Q("asciinema cat " + (d / "run.cast").string()) + " /dev/null > " + Q(d / "played")),
       0);
-  EXPECT_NE(Slurp(d / "played").find("BMDRVR.SYS written."), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "played").find("BMDRVR.SYS written."), std::string::npos);
 }
 
 TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
@@ -248,6 +248,54 @@ TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
               255);
     EXPECT_EQ(ReadHostFile(d / "err"), message);
   }
+}
+
+// `make install` as cmake --install does it, into a staging folder (DESTDIR): the program, the
+// media, the examples, the man page and the completion in place, and the installed qvpc runs the
+// installed example with the installed media.
+TEST_F(QvpcCli, InstallPutsEverythingInPlaceAndTheInstalledProgramRuns) {
+  if (std::system("command -v cmake > /dev/null") != 0) GTEST_SKIP() << "cmake is not installed";
+  const auto d = dir_.path();
+  const std::filesystem::path build = std::filesystem::path(qvpc_).parent_path().parent_path();
+  ASSERT_EQ(std::system(("DESTDIR=" + Q(d / "stage") + " cmake --install " + Q(build) +
+                         " --prefix /opt/qv > " + Q(d / "install.log"))
+                            .c_str()),
+            0)
+      << ReadHostFile(d / "install.log");
+  const auto prefix = d / "stage" / "opt" / "qv";
+  for (const char* file :
+       {"bin/qvpc", "share/qvpc/media/quorvane/INSTALL.EXE", "share/qvpc/media/bootmoat/BMOAT.EXE",
+        "share/qvpc/examples/removal.keys", "share/bash-completion/completions/qvpc"}) {
+    EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
+  }
+  EXPECT_NE(ReadHostFile(prefix / "share/bash-completion/completions/qvpc")
+                .find("complete -o filenames -F _qvpc qvpc"),
+            std::string::npos);
+  if (std::filesystem::exists(build / "qvpc.1")) {
+    std::string page = ReadHostFile(prefix / "share/man/man1/qvpc.1");
+    EXPECT_NE(page.find(".TH QVPC"), std::string::npos) << page.substr(0, 300);
+    EXPECT_NE(page.find("\\-\\-record"), std::string::npos);
+    if (std::system("command -v man > /dev/null") == 0) {
+      EXPECT_EQ(std::system(("MANWIDTH=80 man -l " + Q(prefix / "share/man/man1/qvpc.1") + " > " +
+                             Q(d / "man.txt") + " 2>&1")
+                                .c_str()),
+                0);
+      EXPECT_NE(ReadHostFile(d / "man.txt").find("qvpc run"), std::string::npos)
+          << ReadHostFile(d / "man.txt");
+    }
+  }
+  std::ofstream(d / "c" / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";
+  // No QVPC_MEDIA: the installed program finds its media beside it.
+  EXPECT_EQ(std::system(("env -u QVPC_MEDIA " + Q(prefix / "bin" / "qvpc") + " run --drive A:" +
+                         Q(prefix / "share/qvpc/media/quorvane") + " --drive C:" + Q(d / "c") +
+                         " --keys " + Q(prefix / "share/qvpc/examples/fresh-install.keys") +
+                         " --log " + Q(d / "log") + " A:INSTALL")
+                            .c_str()),
+            0);
+  EXPECT_NE(ReadHostFile(d / "log").find("media A: inserted " +
+                                         (prefix / "share/qvpc/media/bootmoat").string()),
+            std::string::npos)
+      << ReadHostFile(d / "log");
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ std::map<std::string, std::string> TreeContents(const std::filesystem::path& roo
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file())
-      files[std::filesystem::relative(entry.path(), root).string()] = Slurp(entry.path());
+      files[std::filesystem::relative(entry.path(), root).string()] = ReadHostFile(entry.path());
   }
   return files;
 }
@@ -457,7 +457,7 @@ TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFi
   tmux_->Keys("w", "Space");
   ASSERT_EQ(tmux_->Ended("w"), 0) << tmux_->Screen("w", false, true);
 
-  const std::string script = Slurp(d / "rec.keys");
+  const std::string script = ReadHostFile(d / "rec.keys");
   EXPECT_NE(script.find("# waits: "), std::string::npos) << script;
   EXPECT_NE(script.find("!insert A: \"" + (media / "bootmoat").string() + "\""), std::string::npos)
       << script;
@@ -466,8 +466,8 @@ TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFi
                        Quote((d / "rec.keys").string()) + " --screen " +
                        Quote((d / "s2").string()) + " A:INSTALL";
   ASSERT_TRUE(Shell(replay)) << script;
-  EXPECT_EQ(Slurp(d / "s2"), Slurp(d / "s1"));
-  EXPECT_NE(Slurp(d / "s1").find("BMDRVR.SYS written."), std::string::npos);
+  EXPECT_EQ(ReadHostFile(d / "s2"), ReadHostFile(d / "s1"));
+  EXPECT_NE(ReadHostFile(d / "s1").find("BMDRVR.SYS written."), std::string::npos);
   auto installed = TreeContents(d / "c1");
   EXPECT_TRUE(installed.count("QVMAIN/QVPROF"));
   EXPECT_EQ(TreeContents(d / "c2"), installed);
