@@ -11,6 +11,7 @@
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
+#include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
 namespace {
@@ -28,12 +29,8 @@ int RunScript(pc::testing::PcBuilder& b, const std::filesystem::path& media,
   actions.insert = [&](char drive, const std::string& name) {
     return b.files->InsertMedium(drive, media / name, false);
   };
-  world::KeyScriptResult keys = world::ParseKeyScript(script);
-  m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
-  m->kernel().RunCommand("A:INSTALL");
-  for (const std::string& line : m->log().lines())
-    if (line.rfind("end QVCOPY.EXE code ", 0) == 0) return std::stoi(line.substr(20));
-  return -1;
+  world::RunScripted(*m, world::ParseKeyScript(script).steps, actions, "A:INSTALL");
+  return world::ExitCodeOf(m->log(), {"QVCOPY.EXE"});
 }
 
 void BM_InstallAndRemove(benchmark::State& state) {

@@ -12,12 +12,7 @@
 namespace frontend {
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using pc::testing::ReadHostFile;
 
 class QvpcCli : public ::testing::Test {
  protected:
@@ -52,19 +47,19 @@ TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) 
                  (d / "c").string() + " --keys " + Q(d / "keys") + " --log " + Q(d / "log") +
                  " --report " + Q(d / "report") + " --screen " + Q(d / "screen") + " A:INSTALL");
   EXPECT_EQ(exit, 0);  // INSTALL's own return code
-  std::string log = Slurp(d / "log");
+  std::string log = ReadHostFile(d / "log");
   EXPECT_NE(log.find("end QVCOPY.EXE code 131\n"), std::string::npos) << log;
   EXPECT_NE(log.find("load BMOAT.EXE tail \"/BMI=C\" ok\n"), std::string::npos) << log;
   EXPECT_NE(log.find("media A:"), std::string::npos) << log;
   EXPECT_TRUE(std::filesystem::exists(d / "c" / "QVMAIN" / "QVMAIN.EXE"));
   EXPECT_TRUE(std::filesystem::exists(d / "c" / "BMDRVR.SYS"));
-  EXPECT_NE(Slurp(d / "report").find("\"ended\":\"exit\""), std::string::npos);
-  EXPECT_EQ(Slurp(d / "screen").size() >= 25u * 81u, true);
+  EXPECT_NE(ReadHostFile(d / "report").find("\"ended\":\"exit\""), std::string::npos);
+  EXPECT_EQ(ReadHostFile(d / "screen").size() >= 25u * 81u, true);
 
   // The inspector reads what the installation left.
   EXPECT_EQ(Run("inspect " + Q(d / "c" / "QVMAIN" / "QVPROF") + " > " + Q(d / "prof")), 0);
-  EXPECT_NE(Slurp(d / "prof").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos);
-  EXPECT_NE(Slurp(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "prof").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
 }
 
 // The README's headless example, as written, run twice from a folder of its own that has the
@@ -72,7 +67,7 @@ TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) 
 // as the example scripts' comments say.
 TEST_F(QvpcCli, TheReadmeExampleWorksAsWrittenTwiceInARow) {
   const auto d = dir_.path();
-  std::string readme = Slurp(std::filesystem::path(QV_SOURCE_DIR) / "README.md");
+  std::string readme = ReadHostFile(std::filesystem::path(QV_SOURCE_DIR) / "README.md");
   size_t start = readme.find("\n    disk=$(mktemp -d)\n");
   ASSERT_NE(start, std::string::npos);
   std::string example;
@@ -97,9 +92,9 @@ TEST_F(QvpcCli, TheReadmeExampleWorksAsWrittenTwiceInARow) {
     std::string command = "cd " + Q(work) + " && TMPDIR=" + Q(d / "tmp") + " sh -e " +
                           Q(d / "example.sh") + " > " + Q(d / "out") + " 2>&1";
     int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(d / "out");
-    EXPECT_NE(Slurp(d / "out").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos)
-        << Slurp(d / "out");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadHostFile(d / "out");
+    EXPECT_NE(ReadHostFile(d / "out").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos)
+        << ReadHostFile(d / "out");
   }
   int disks = 0;
   for (const auto& entry : std::filesystem::directory_iterator(d / "tmp")) {
@@ -107,14 +102,14 @@ TEST_F(QvpcCli, TheReadmeExampleWorksAsWrittenTwiceInARow) {
     ++disks;
     const auto disk = entry.path();
     SCOPED_TRACE(disk.string());
-    std::string install = Slurp(disk.string() + ".install.log");
-    std::string removal = Slurp(disk.string() + ".removal.log");
+    std::string install = ReadHostFile(disk.string() + ".install.log");
+    std::string removal = ReadHostFile(disk.string() + ".removal.log");
     EXPECT_NE(install.find("end QVCOPY.EXE code 131\n"), std::string::npos) << install;
     EXPECT_NE(install.find("load BMOAT.EXE tail \"/BMI=C\" ok\n"), std::string::npos);
     EXPECT_NE(removal.find("end QVCOPY.EXE code 195\n"), std::string::npos) << removal;
     EXPECT_NE(removal.find("load BMOAT.EXE tail \"/BMR=C\" ok\n"), std::string::npos);
     // The removal put the saved AUTOEXEC.BAT back and took the product's files away.
-    EXPECT_EQ(Slurp(disk / "AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+    EXPECT_EQ(ReadHostFile(disk / "AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\DOS\r\n");
     EXPECT_FALSE(std::filesystem::exists(disk / "AUTOEXEC.QV"));
     EXPECT_FALSE(std::filesystem::exists(disk / "QVMAIN" / "QVMAIN.EXE"));
     EXPECT_FALSE(std::filesystem::exists(disk / "BMDRVR.SYS"));
@@ -128,7 +123,7 @@ TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
   EXPECT_EQ(Run("run --drive A:" + (d / "media" / "quorvane").string() + " --keys " +
                 Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> /dev/null"),
             255);
-  EXPECT_NE(Slurp(d / "report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
+  EXPECT_NE(ReadHostFile(d / "report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
   EXPECT_EQ(Run("run --nonsense A:INSTALL 2> /dev/null"), 2);
   EXPECT_EQ(Run("inspect " + Q(d / "nothing-here") + " 2> /dev/null"), 1);
 }
@@ -168,7 +163,7 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
         Run("run --drive A:" + Q(a) + " --drive C:" + Q(d / "c") + " " + c.options + " --keys " +
             Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
         2);
-    std::string err = Slurp(d / "err");
+    std::string err = ReadHostFile(d / "err");
     EXPECT_EQ(err.rfind("qvpc run: ", 0), 0u) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_LT(err.size(), 300u);
@@ -189,7 +184,7 @@ TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
     EXPECT_EQ(Run("run --drive A:" + Q(a) + " --keys " + Q(d / "keys") + " " + command + " 2> " +
                   Q(d / "err")),
               255);
-    EXPECT_EQ(Slurp(d / "err"), message);
+    EXPECT_EQ(ReadHostFile(d / "err"), message);
   }
 }
 

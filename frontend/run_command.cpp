@@ -67,7 +67,8 @@ class Output {
 };
 
 std::span<const uint8_t> ActivePage(pc::Machine& m) {
-  return m.memory().Span(m.video().PageBase(m.video().active_page()), 25 * 80 * 2);
+  constexpr size_t kPageBytes = ScreenModel::kRows * ScreenModel::kCols * 2;
+  return m.memory().Span(m.video().PageBase(m.video().active_page()), kPageBytes);
 }
 
 bool WritePicture(const std::string& path, const pc::Machine& m, const Cp437Font& font,

@@ -10,12 +10,7 @@
 namespace frontend {
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using pc::testing::ReadHostFile;
 
 void Spit(const std::filesystem::path& p, const std::string& s) {
   std::ofstream out(p, std::ios::binary);
@@ -45,7 +40,7 @@ class RunTest : public ::testing::Test {
     return RunCommand(args, out, err_);
   }
   std::string Out(const std::string& name) { return (dir_.path() / name).string(); }
-  std::string Read(const std::string& name) { return Slurp(dir_.path() / name); }
+  std::string Read(const std::string& name) { return ReadHostFile(dir_.path() / name); }
 
   pc::testing::TempDir dir_;
   std::filesystem::path drive_;
@@ -76,10 +71,10 @@ TEST_F(RunTest, KeysRunningOutEndsWith255) {
 
 TEST_F(RunTest, DumpIsWrittenWhenTheProgramWaits) {
   EXPECT_EQ(Run("!dump " + Out("first") + "\nEnter\n"), 0);
-  std::string first = Slurp(Out("first") + ".screen");
+  std::string first = ReadHostFile(Out("first") + ".screen");
   EXPECT_EQ(first.substr(0, 31), "Hello from qvpc.  Press a key: ");
   EXPECT_EQ(first.substr(81, 10), std::string(10, ' '));  // before the key was delivered
-  EXPECT_EQ(Slurp(Out("first") + ".attrs").size(), 25u * 161u);
+  EXPECT_EQ(ReadHostFile(Out("first") + ".attrs").size(), 25u * 161u);
 }
 
 TEST_F(RunTest, BadCommandLinesAndScriptsExitWith2) {

@@ -41,12 +41,7 @@ bool Shell(const std::string& command, std::string* output = nullptr) {
   return status == 0;
 }
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using pc::testing::ReadHostFile;
 
 // A tmux server of the test's own, with a known terminal type and no delay after Esc.
 class Tmux {
@@ -118,7 +113,7 @@ class Tmux {
   // The process that the window's shell runs.
   int Child(const std::string& window) {
     std::string shell = Format(window, "#{pane_pid}");
-    std::string children = Slurp("/proc/" + shell + "/task/" + shell + "/children");
+    std::string children = ReadHostFile("/proc/" + shell + "/task/" + shell + "/children");
     return std::atoi(children.c_str());
   }
 
@@ -202,7 +197,8 @@ TEST_F(TerminalTmuxTest, KeysTypedOnTheTerminalReachTheProgramAsBiosCodes) {
     std::string all = tmux_->Screen(w, false, true);
     EXPECT_NE(all.find("Hello from qvpc.  Press a key:"), std::string::npos) << cases[i].keys;
     EXPECT_NE(all.find(cases[i].shown), std::string::npos) << cases[i].keys << "\n" << all;
-    EXPECT_NE(Slurp(Report(w)).find("\"ended\":\"exit\""), std::string::npos) << cases[i].keys;
+    EXPECT_NE(ReadHostFile(Report(w)).find("\"ended\":\"exit\""), std::string::npos)
+        << cases[i].keys;
   }
 }
 
@@ -243,7 +239,7 @@ TEST_F(TerminalTmuxTest, TheMenuChangesTheDiskWhileTheProgramWaits) {
       Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
   tmux_->Keys("w", "x");
   EXPECT_EQ(tmux_->Ended("w"), 0);
-  EXPECT_NE(Slurp(log).find("media A: ejected"), std::string::npos) << Slurp(log);
+  EXPECT_NE(ReadHostFile(log).find("media A: ejected"), std::string::npos) << ReadHostFile(log);
 }
 
 TEST_F(TerminalTmuxTest, ATerminalTooSmallGetsANoticeUntilItGrows) {
@@ -282,7 +278,8 @@ TEST_F(TerminalTmuxTest, TheMenuAndStopSignalsEndTheRunAndGiveTheTerminalBack) {
     EXPECT_NE(all.find("qvpc run: " + c.message), std::string::npos) << all;
     EXPECT_NE(all.find("Hello from qvpc.  Press a key:"), std::string::npos) << all;
     EXPECT_EQ(tmux_->Format(c.window, "#{alternate_on} #{cursor_flag}"), "0 1") << c.window;
-    EXPECT_NE(Slurp(Report(c.window)).find("\"ended\":\"quit\""), std::string::npos) << c.window;
+    EXPECT_NE(ReadHostFile(Report(c.window)).find("\"ended\":\"quit\""), std::string::npos)
+        << c.window;
   }
 }
 

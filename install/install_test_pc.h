@@ -10,25 +10,22 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/scrambler.h"
-#include "dos/exit_code.h"
 #include "pc/drive.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
-#include "ui/console_dos.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
+#include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
 namespace install::testing {
@@ -36,36 +33,8 @@ namespace install::testing {
 namespace fs = std::filesystem;
 
 // One screen as the program left it when it next waited for a key.
-struct Snapshot {
-  std::array<uint16_t, 2000> cells{};
-  int cursor_row = 0, cursor_col = 0;  // from 1
-  bool cursor_visible = false;
-  int beeps = 0;  // error beeps sounded so far in the run
-
-  uint8_t Char(int row, int col) const { return static_cast<uint8_t>(Cell(row, col)); }
-  uint8_t Attr(int row, int col) const { return static_cast<uint8_t>(Cell(row, col) >> 8); }
-  std::string Text(int row, int col, int count) const {
-    std::string t;
-    for (int i = 0; i < count; ++i) t.push_back(static_cast<char>(Char(row, col + i)));
-    return t;
-  }
-  std::string Row(int row) const { return Text(row, 1, 80); }
-  // The rows that hold anything but blanks, without trailing blanks, top to bottom.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    for (int r = 1; r <= 25; ++r) {
-      std::string row = Row(r);
-      row.erase(row.find_last_not_of(' ') + 1);
-      if (!row.empty()) lines.push_back(row);
-    }
-    return lines;
-  }
-
- private:
-  uint16_t Cell(int row, int col) const {
-    return cells[static_cast<size_t>((row - 1) * 80 + (col - 1))];
-  }
-};
+using world::Snapshot;
+using world::Typed;
 
 // text at (row, col), every cell of it in attr.
 inline ::testing::AssertionResult TextAt(const Snapshot& s, int row, int col, std::string_view text,
@@ -126,13 +95,7 @@ inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, 
   return ::testing::AssertionSuccess();
 }
 
-// The names in a host folder, sorted.
-inline std::vector<std::string> HostNames(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using pc::testing::HostNames;
 
 // The lines of a text file, without their CR LF.
 inline std::vector<std::string> TextLines(const std::string& bytes) {
@@ -163,16 +126,6 @@ inline std::string ScrambledSettings(std::initializer_list<std::string_view> set
   return bytes;
 }
 
-// Text for a key script string: backslashes and quotes escaped, in quotes.
-inline std::string Typed(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\" ";
-}
-
 class InstallPc {
  public:
   explicit InstallPc(pc::Adapter adapter = pc::Adapter::kVga) {
@@ -201,15 +154,10 @@ class InstallPc {
     return builder.ConfigOf(drive).folder / p;
   }
   void Write(char drive, std::string_view path, std::string_view bytes) {
-    fs::create_directories(Host(drive, path).parent_path());
-    std::ofstream out(Host(drive, path), std::ios::binary);
-    out << bytes;
+    pc::testing::WriteHostFile(Host(drive, path), bytes);
   }
   std::string Read(char drive, std::string_view path) {
-    std::ifstream in(Host(drive, path), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return pc::testing::ReadHostFile(Host(drive, path));
   }
   bool Exists(char drive, std::string_view path) { return fs::exists(Host(drive, path)); }
   // An earlier installation's files, as the media hold them, in a directory of a drive.
@@ -248,47 +196,28 @@ class InstallPc {
       for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
     }
     world::ScriptKeySource::Actions actions;
-    actions.dump = [this](const std::string& name) { snapshots[name] = Take(); };
+    actions.dump = [this](const std::string& name) {
+      snapshots[name] = world::TakeSnapshot(*machine_);
+    };
     actions.insert = [this](char drive, const std::string& name) {
       return builder.files->InsertMedium(drive, Medium(name), false);
     };
     actions.eject = [this](char drive) { return builder.files->EjectMedium(drive); };
-    auto source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
-    machine_->keyboard().SetSource(source);
-    keys_ran_out = false;
-    try {
-      machine_->kernel().RunCommand(command);
-    } catch (const pc::KeysRanOut&) {
-      keys_ran_out = true;
-    }
-    EXPECT_EQ(source->error(), "");
-    keys_left = source->remaining();
-    final_screen = Take();
+    const world::ScriptedRun run =
+        world::RunScripted(*machine_, std::move(keys.steps), actions, command);
+    keys_ran_out = run.keys_ran_out;
+    EXPECT_EQ(run.script_error, "");
+    keys_left = run.keys_left;
+    final_screen = world::TakeSnapshot(*machine_);
   }
 
   pc::Machine& machine() { return *machine_; }
 
   // The return code of the last QVCOPY or QVTEST run, -1 when none ended.
-  int ExitCode() const {
-    int code = -1;
-    for (const std::string& line : machine_->log().lines()) {
-      if (line.rfind("end ", 0) != 0) continue;
-      for (std::string_view prog : {"QVCOPY.EXE code ", "QVTEST.EXE code "})
-        if (size_t at = line.find(prog); at != std::string::npos)
-          code = std::stoi(line.substr(at + prog.size()));
-    }
-    return code;
-  }
+  int ExitCode() const { return world::ExitCodeOf(machine_->log(), {"QVCOPY.EXE", "QVTEST.EXE"}); }
   // The command tails with which BMOAT.EXE was started.
-  std::vector<std::string> BmoatTails() const {
-    std::vector<std::string> tails;
-    const std::string load = "load BMOAT.EXE tail \"";
-    for (const std::string& line : machine_->log().lines())
-      if (line.rfind(load, 0) == 0)
-        tails.push_back(line.substr(load.size(), line.find('"', load.size()) - load.size()));
-    return tails;
-  }
-  int Beeps() const { return CountBeeps(); }
+  std::vector<std::string> BmoatTails() const { return world::BmoatTails(machine_->log()); }
+  int Beeps() const { return world::CountTones(machine_->log(), world::kErrorBeepHz); }
   char CurrentDrive() const { return machine_->kernel().file_system()->CurrentDrive(); }
   std::string CurrentDirectory(char drive) const {
     return machine_->kernel().file_system()->CurrentDirectory(drive);
@@ -300,26 +229,6 @@ class InstallPc {
   size_t keys_left = 0;
 
  private:
-  int CountBeeps() const {
-    int n = 0;
-    for (const std::string& line : machine_->log().lines())
-      if (line.rfind("tone 880 Hz", 0) == 0) ++n;
-    return n;
-  }
-
-  Snapshot Take() const {
-    Snapshot s;
-    const pc::VideoBios& v = machine_->video();
-    const uint32_t base = v.PageBase(v.active_page());
-    for (uint32_t i = 0; i < 2000; ++i) s.cells[i] = machine_->memory().Peek16(base + 2 * i);
-    auto [r, c] = v.CursorPos(v.active_page());
-    s.cursor_row = r + 1;
-    s.cursor_col = c + 1;
-    s.cursor_visible = v.CursorVisible();
-    s.beeps = CountBeeps();
-    return s;
-  }
-
   fs::path media_;
   std::vector<std::string> faults_;
   std::function<void(qvcopy::QvCopy&)> test_body_;

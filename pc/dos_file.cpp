@@ -39,11 +39,23 @@ DosFile::DosFile(DosFileSystem& fs, CanonicalPath path, std::shared_ptr<Medium> 
 }
 
 DosFile::~DosFile() {
-  if (closed_ || fs_ == nullptr) return;
+  if (closed_) return;
   // Dropped without a close (the machine went away): keep what was written, quietly.
-  fs_->Unregister(this);
-  if (file_ && modified_) file_->MarkArchive();
-  if (file_ && (modified_ || stamp_set_)) file_->SetStamp(stamp_);
+  if (fs_ != nullptr) fs_->Unregister(this);
+  WriteEntry();
+}
+
+void DosFile::Orphan() {
+  // The file system goes away with the machine: the entry is written as a close would.
+  WriteEntry();
+  fs_ = nullptr;
+}
+
+void DosFile::WriteEntry() {
+  if (!file_ || !entry_pending_) return;
+  entry_pending_ = false;
+  if (modified_) file_->MarkArchive();
+  file_->SetStamp(stamp_);
 }
 
 uint16_t DosFile::DeviceInfo() const {
@@ -75,8 +87,8 @@ DosStatus DosFile::TransferFault(bool write, uint32_t number) {
 
 void DosFile::Touch() {
   modified_ = true;
+  entry_pending_ = true;
   if (!stamp_set_) stamp_ = fs_->Now();
-  file_->SetStamp(stamp_);
 }
 
 uint16_t DosFile::Read(std::span<uint8_t> buf, uint16_t& done) {
@@ -211,6 +223,7 @@ uint16_t DosFile::SetStamp(uint16_t time, uint16_t date) {
   if (closed_) return dos_error::kInvalidHandle;
   stamp_ = {date, time};
   stamp_set_ = true;
+  entry_pending_ = true;
   return 0;
 }
 
@@ -242,10 +255,7 @@ DosStatus DosFile::DoClose() {
                              if (d->write_protected()) return device_error::kWriteProtect;
                              return std::nullopt;
                            });
-    if (status.ok()) {
-      if (modified_) file_->MarkArchive();
-      file_->SetStamp(stamp_);
-    }
+    if (status.ok()) WriteEntry();
   }
   file_.reset();
   return status;

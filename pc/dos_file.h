@@ -42,7 +42,7 @@ class DosFile : public OpenFile {
   void Detach() { detached_ = true; }
   bool detached() const { return detached_; }
   // The file system that opened the file is going away.
-  void Orphan() { fs_ = nullptr; }
+  void Orphan();
 
  private:
   DosStatus CheckMedium(bool write);
@@ -50,7 +50,10 @@ class DosFile : public OpenFile {
   DosStatus DoRead(std::span<uint8_t> buf, uint16_t& done);
   DosStatus DoWrite(std::span<const uint8_t> buf, uint16_t& done);
   DosStatus DoClose();
+  // A write: the entry gets the archive bit and the stamp when the file is closed.
   void Touch();
+  // Writes the directory entry's archive bit and stamp if a write or 5701h left them pending.
+  void WriteEntry();
 
   DosFileSystem* fs_;  // null once the file system is gone
   CanonicalPath path_;
@@ -62,6 +65,7 @@ class DosFile : public OpenFile {
   DosStamp stamp_;
   bool stamp_set_ = false;  // by 5701h: close writes this stamp rather than the time of writing
   bool modified_ = false;
+  bool entry_pending_ = false;  // the entry's stamp (and archive bit) are still to be written
   bool detached_ = false;
   bool closed_ = false;
 };

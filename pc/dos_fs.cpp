@@ -84,6 +84,43 @@ bool StartsWith(const DosPath& path, const DosPath& prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
+// The order of a sorted listing: "." and ".." first, then by name.
+bool ListsBefore(const DosName& a, const DosName& b) {
+  const bool a_dots = a.bytes[0] == '.';
+  const bool b_dots = b.bytes[0] == '.';
+  if (a_dots != b_dots) return a_dots;
+  return a < b;
+}
+
+// The name a find record shows ("NAME.EXT", ".", ".."), or nullopt for anything else.
+std::optional<DosName> FoundName(const char (&field)[13]) {
+  const std::string_view text(field, strnlen(field, sizeof field));
+  if (text == "." || text == "..") {
+    DosName dots;
+    dots.bytes.fill(' ');
+    std::copy(text.begin(), text.end(), dots.bytes.begin());
+    return dots;
+  }
+  return ParseHostName(text);
+}
+
+// Where a search goes on in a listing that changed since its last step: behind the entry it
+// found last, wherever that entry stands now; if it is gone, behind where it stood in a sorted
+// listing. Without a name to go by, at the entry index.
+size_t ResumeBehind(const std::vector<DirEntry>& entries, const char (&found)[13], size_t index) {
+  const std::optional<DosName> last = FoundName(found);
+  if (!last) return index;
+  auto at = std::find_if(entries.begin(), entries.end(),
+                         [&](const DirEntry& e) { return e.name == *last; });
+  if (at != entries.end()) return static_cast<size_t>(at - entries.begin()) + 1;
+  auto order = [](const DirEntry& a, const DirEntry& b) { return ListsBefore(a.name, b.name); };
+  if (!std::is_sorted(entries.begin(), entries.end(), order)) return index;
+  at = std::upper_bound(
+      entries.begin(), entries.end(), *last,
+      [](const DosName& name, const DirEntry& e) { return ListsBefore(name, e.name); });
+  return static_cast<size_t>(at - entries.begin());
+}
+
 }  // namespace
 
 DosFileSystem::DosFileSystem(DriveTable& drives, CriticalErrorRaiser& raiser, Clock clock)
@@ -165,6 +202,28 @@ const DosPath* DosFileSystem::CurrentDirectoryOf(uint8_t drive) {
 PathParse DosFileSystem::Canonicalise(std::string_view text) {
   return CanonicalisePath(text, current_drive_,
                           [this](uint8_t drive) { return CurrentDirectoryOf(drive); });
+}
+
+DosResult<DosFileSystem::Located> DosFileSystem::Locate(
+    std::string_view text, FaultCall call, PathRules rules,
+    const std::function<DosStatus(const CanonicalPath&)>& check) {
+  PathParse parsed = Canonicalise(text);
+  if (parsed.error) return {Error(rules.bad_path != 0 ? rules.bad_path : parsed.error), {}};
+  Located located{std::move(parsed.path), nullptr};
+  const CanonicalPath& path = located.path;
+  if (path.wildcards && rules.wildcards != 0) return {Error(rules.wildcards), {}};
+  if (path.device) {
+    if (rules.device != 0) return {Error(rules.device), {}};
+    return {DosStatus::Ok(), std::move(located)};
+  }
+  if (check) {
+    if (DosStatus s = check(path); !s.ok()) return {s, {}};
+  }
+  CountCall(path.drive, call);
+  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
+  if (!medium.ok()) return {medium.status, {}};
+  located.medium = std::move(medium.value);
+  return {DosStatus::Ok(), std::move(located)};
 }
 
 uint8_t DosFileSystem::DriveOf(uint8_t drive_number) const {
@@ -318,22 +377,20 @@ DosStatus DosFileSystem::MediumFailure(uint8_t drive, MediumStatus status, uint8
 }
 
 DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return Error(parsed.error);
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards) return Error(dos_error::kPathNotFound);
-  if (path.device) return Error(dos_error::kAccessDenied);
-  CountCall(path.drive, FaultCall::kMkdir);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return medium.status;
+  DosResult<Located> located =
+      Locate(text, FaultCall::kMkdir,
+             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
+  if (!located.ok()) return located.status;
+  const CanonicalPath& path = located.value.path;
+  const std::shared_ptr<Medium>& medium = located.value.medium;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
   if (DosStatus s = NamedFault(path.drive, FaultCall::kMkdir, path.name()); !s.ok()) return s;
-  MediumResult<DirEntry> existing = medium.value->Stat(path.path);
+  MediumResult<DirEntry> existing = medium->Stat(path.path);
   if (existing.ok()) return Error(dos_error::kAccessDenied);
   if (existing.status == MediumStatus::kPathNotFound) return Error(dos_error::kPathNotFound);
 
   Drive* d = drives_.Find(path.drive);
-  const uint32_t cluster_bytes = medium.value->Geometry().cluster_bytes();
+  const uint32_t cluster_bytes = medium->Geometry().cluster_bytes();
   if (std::optional<uint64_t> left = d->faults().bytes_left(); left && *left < cluster_bytes) {
     return Error(dos_error::kCannotMake);
   }
@@ -350,23 +407,24 @@ DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
 }
 
 DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return Error(parsed.error);
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards || path.device) return Error(dos_error::kPathNotFound);
-  // Exactly the drive's current directory: checked before anything else.
-  if (const DosPath* cds = CurrentDirectoryOf(path.drive); cds != nullptr && *cds == path.path) {
-    return Error(dos_error::kCurrentDirectory);
-  }
-  CountCall(path.drive, FaultCall::kRmdir);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return medium.status;
+  // Exactly the drive's current directory: checked before the disk is read.
+  auto not_current = [this](const CanonicalPath& path) {
+    const DosPath* cds = CurrentDirectoryOf(path.drive);
+    return cds != nullptr && *cds == path.path ? Error(dos_error::kCurrentDirectory)
+                                               : DosStatus::Ok();
+  };
+  DosResult<Located> located = Locate(
+      text, FaultCall::kRmdir,
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kPathNotFound}, not_current);
+  if (!located.ok()) return located.status;
+  const CanonicalPath& path = located.value.path;
+  const std::shared_ptr<Medium>& medium = located.value.medium;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
   if (DosStatus s = NamedFault(path.drive, FaultCall::kRmdir, path.name()); !s.ok()) return s;
-  MediumResult<DirEntry> entry = medium.value->Stat(path.path);
+  MediumResult<DirEntry> entry = medium->Stat(path.path);
   if (!entry.ok()) return Error(dos_error::kPathNotFound);
   if (!entry.value.is_directory()) return Error(dos_error::kAccessDenied);
-  MediumResult<std::vector<DirEntry>> listing = medium.value->List(path.path);
+  MediumResult<std::vector<DirEntry>> listing = medium->List(path.path);
   if (!listing.ok()) return Error(dos_error::kPathNotFound);
   if (std::any_of(listing.value.begin(), listing.value.end(),
                   [](const DirEntry& e) { return !IsDotEntry(e); })) {
@@ -380,22 +438,24 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
   Drive* d = drives_.Find(path.drive);
   DosStatus removed = MediumFailure(path.drive, d->medium()->RemoveDirectory(path.path),
                                     DirectoryArea(path.parent()));
-  if (removed.ok()) d->faults().GiveBackBytes(medium.value->Geometry().cluster_bytes());
+  if (removed.ok()) {
+    d->faults().GiveBackBytes(medium->Geometry().cluster_bytes());
+    searches_.Removed(path.drive, path.path);
+  }
   return removed;
 }
 
 DosStatus DosFileSystem::ChangeDirectory(std::string_view text) {
   // Every failure of CHDIR reads as "path not found".
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return Error(dos_error::kPathNotFound);
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards || path.device) return Error(dos_error::kPathNotFound);
-  CountCall(path.drive, FaultCall::kChdir);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return medium.status;
+  DosResult<Located> located = Locate(text, FaultCall::kChdir,
+                                      {.bad_path = dos_error::kPathNotFound,
+                                       .wildcards = dos_error::kPathNotFound,
+                                       .device = dos_error::kPathNotFound});
+  if (!located.ok()) return located.status;
+  const CanonicalPath& path = located.value.path;
   if (!path.is_root()) {
     if (DosStatus s = NamedFault(path.drive, FaultCall::kChdir, path.name()); !s.ok()) return s;
-    MediumResult<DirEntry> entry = medium.value->Stat(path.path);
+    MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
     if (!entry.ok() || !entry.value.is_directory()) return Error(dos_error::kPathNotFound);
   }
   if (path.ToString().size() + 1 > kMaxCurrentDirectoryBytes) {
@@ -417,23 +477,22 @@ DosResult<OpenTarget> DosFileSystem::OpenOnMedium(const CanonicalPath& path,
 }
 
 DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attributes) {
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return {Error(parsed.error), {}};
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards) return {Error(dos_error::kFileNotFound), {}};
-  if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
   // Only read-only, hidden, system and archive; volume labels are not made here.
   const uint8_t attr = static_cast<uint8_t>(attributes);
-  if (attr & ~dos_attr::kChangeable) return {Error(dos_error::kAccessDenied), {}};
-  CountCall(path.drive, FaultCall::kCreate);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return {medium.status, {}};
+  auto changeable = [attr](const CanonicalPath&) {
+    return attr & ~dos_attr::kChangeable ? Error(dos_error::kAccessDenied) : DosStatus::Ok();
+  };
+  DosResult<Located> located =
+      Locate(text, FaultCall::kCreate, {.wildcards = dos_error::kFileNotFound}, changeable);
+  if (!located.ok()) return {located.status, {}};
+  const CanonicalPath& path = located.value.path;
+  if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
   if (path.is_root()) return {Error(dos_error::kAccessDenied), {}};
   const FaultRule* sharing = nullptr;
   if (DosStatus s = NamedFault(path.drive, FaultCall::kCreate, path.name(), &sharing); !s.ok()) {
     return {s, {}};
   }
-  MediumResult<DirEntry> existing = medium.value->Stat(path.path);
+  MediumResult<DirEntry> existing = located.value.medium->Stat(path.path);
   if (existing.ok()) {
     const DirEntry& e = existing.value;
     const uint8_t hidden_system = dos_attr::kHidden | dos_attr::kSystem;
@@ -467,20 +526,17 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
   if ((mode & 0x0F) > open_mode::kReadWrite || open_mode::Sharing(mode) > open_mode::kDenyNone) {
     return {Error(dos_error::kInvalidAccess), {}};
   }
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return {Error(parsed.error), {}};
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards) return {Error(dos_error::kFileNotFound), {}};
+  DosResult<Located> located =
+      Locate(text, FaultCall::kOpen, {.wildcards = dos_error::kFileNotFound});
+  if (!located.ok()) return {located.status, {}};
+  const CanonicalPath& path = located.value.path;
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
-  CountCall(path.drive, FaultCall::kOpen);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return {medium.status, {}};
   if (path.is_root()) return {Error(dos_error::kAccessDenied), {}};
   const FaultRule* sharing = nullptr;
   if (DosStatus s = NamedFault(path.drive, FaultCall::kOpen, path.name(), &sharing); !s.ok()) {
     return {s, {}};
   }
-  MediumResult<DirEntry> entry = medium.value->Stat(path.path);
+  MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return {FromMedium(entry.status), {}};
   const uint8_t access = open_mode::Access(mode);
   const bool read_only = (entry.value.attributes & dos_attr::kReadOnly) != 0;
@@ -499,18 +555,15 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
 }
 
 DosStatus DosFileSystem::Delete(std::string_view text) {
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return Error(parsed.error);
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards) return Error(dos_error::kPathNotFound);
-  if (path.device) return Error(dos_error::kAccessDenied);
-  CountCall(path.drive, FaultCall::kDelete);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return medium.status;
+  DosResult<Located> located =
+      Locate(text, FaultCall::kDelete,
+             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
+  if (!located.ok()) return located.status;
+  const CanonicalPath& path = located.value.path;
   // A directory, the root included, does not match the search for a file to delete.
   if (path.is_root()) return Error(dos_error::kFileNotFound);
   if (DosStatus s = NamedFault(path.drive, FaultCall::kDelete, path.name()); !s.ok()) return s;
-  MediumResult<DirEntry> entry = medium.value->Stat(path.path);
+  MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return FromMedium(entry.status);
   if (entry.value.is_directory()) return Error(dos_error::kFileNotFound);
   const bool read_only = (entry.value.attributes & dos_attr::kReadOnly) != 0;
@@ -580,39 +633,39 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
   DosStatus renamed =
       MediumFailure(from.drive, drives_.Find(from.drive)->medium()->Rename(from.path, to.path),
                     DirectoryArea(to.parent()));
-  if (renamed.ok()) DetachOpenFiles(from);
+  if (renamed.ok()) {
+    DetachOpenFiles(from);
+    if (source.value.is_directory()) searches_.Renamed(from.drive, from.path, to.path);
+  }
   return renamed;
 }
 
 DosResult<uint16_t> DosFileSystem::GetAttributes(std::string_view text) {
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return {Error(parsed.error), 0};
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards) return {Error(dos_error::kPathNotFound), 0};
-  if (path.device) return {Error(dos_error::kFileNotFound), 0};
-  CountCall(path.drive, FaultCall::kAttr);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return {medium.status, 0};
+  DosResult<Located> located =
+      Locate(text, FaultCall::kAttr,
+             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kFileNotFound});
+  if (!located.ok()) return {located.status, 0};
+  const CanonicalPath& path = located.value.path;
   if (path.is_root()) return {DosStatus::Ok(), dos_attr::kDirectory};
   if (DosStatus s = NamedFault(path.drive, FaultCall::kAttr, path.name()); !s.ok()) return {s, 0};
-  MediumResult<DirEntry> entry = medium.value->Stat(path.path);
+  MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return {FromMedium(entry.status), 0};
   return {DosStatus::Ok(), entry.value.attributes};
 }
 
 DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attributes) {
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return Error(parsed.error);
-  const CanonicalPath& path = parsed.path;
-  if (path.wildcards) return Error(dos_error::kPathNotFound);
-  if (path.device) return Error(dos_error::kAccessDenied);
-  if (attributes & ~uint16_t{dos_attr::kChangeable}) return Error(dos_error::kAccessDenied);
-  CountCall(path.drive, FaultCall::kAttr);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return medium.status;
+  auto changeable = [attributes](const CanonicalPath&) {
+    return attributes & ~uint16_t{dos_attr::kChangeable} ? Error(dos_error::kAccessDenied)
+                                                         : DosStatus::Ok();
+  };
+  DosResult<Located> located = Locate(
+      text, FaultCall::kAttr,
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied}, changeable);
+  if (!located.ok()) return located.status;
+  const CanonicalPath& path = located.value.path;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
   if (DosStatus s = NamedFault(path.drive, FaultCall::kAttr, path.name()); !s.ok()) return s;
-  MediumResult<DirEntry> entry = medium.value->Stat(path.path);
+  MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return FromMedium(entry.status);
   if (DosStatus s =
           CheckWritable(path.drive, DirectoryArea(path.parent()), dos_error::kAccessDenied);
@@ -627,27 +680,15 @@ DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attribute
                        DirectoryArea(path.parent()));
 }
 
-uint16_t DosFileSystem::SearchDirectoryId(uint8_t drive, const DosPath& directory) {
-  for (size_t i = 0; i < search_directories_.size(); ++i) {
-    if (search_directories_[i].first == drive && search_directories_[i].second == directory) {
-      return static_cast<uint16_t>(i);
-    }
-  }
-  if (search_directories_.size() >= kNoMoreEntries) search_directories_.clear();
-  search_directories_.emplace_back(drive, directory);
-  return static_cast<uint16_t>(search_directories_.size() - 1);
-}
-
 DosStatus DosFileSystem::FindFirst(std::string_view text, uint8_t mask, std::span<uint8_t> dta) {
   if (dta.size() < kFindRecordBytes) return Error(dos_error::kNoMoreFiles);
-  PathParse parsed = Canonicalise(text);
-  if (parsed.error) return Error(parsed.error);
-  const CanonicalPath& path = parsed.path;
+  DosResult<Located> located = Locate(text, FaultCall::kFind, {});
+  if (!located.ok()) return located.status;
+  const CanonicalPath& path = located.value.path;
   FindRecord record{};
   record.drive = static_cast<uint8_t>(path.drive + 1);
   record.search_attributes = mask;
   record.entry_index = kNoMoreEntries;
-  record.directory_id = kNoMoreEntries;
   const bool volume_only = VolumeOnly(mask);
 
   if (path.device && !(mask & dos_attr::kVolume)) {
@@ -657,48 +698,81 @@ DosStatus DosFileSystem::FindFirst(std::string_view text, uint8_t mask, std::spa
     std::memcpy(dta.data(), &record, sizeof record);
     return DosStatus::Ok();
   }
-  CountCall(path.drive, FaultCall::kFind);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
-  if (!medium.ok()) return medium.status;
+  std::shared_ptr<Medium> medium = located.value.medium;
+  if (!medium) {
+    CountCall(path.drive, FaultCall::kFind);
+    DosResult<std::shared_ptr<Medium>> in_drive = MediumFor(path.drive, dos_error::kPathNotFound);
+    if (!in_drive.ok()) return in_drive.status;
+    medium = std::move(in_drive.value);
+  }
   if (path.is_root()) return Error(dos_error::kNoMoreFiles);
   if (DosStatus s = NamedFault(path.drive, FaultCall::kFind, path.name()); !s.ok()) return s;
+  std::memcpy(record.pattern, path.name().bytes.data(), sizeof record.pattern);
+
+  if (!path.wildcards && !(mask & dos_attr::kVolume)) {
+    // One name can match one entry only: it is looked up instead of searched for, and find
+    // next has nothing more to give.
+    MediumResult<DirEntry> entry = medium->Stat(path.path);
+    if (!entry.ok() && entry.status != MediumStatus::kNotFound) {
+      return Error(dos_error::kPathNotFound);
+    }
+    record.directory_id = searches_.IdOf(path.drive, path.parent());
+    const bool found = entry.ok() && Qualifies(entry.value, mask, false);
+    if (found) {
+      FillFound(record, entry.value.name.ToString(), entry.value.attributes, entry.value.stamp,
+                entry.value.is_directory() ? 0 : entry.value.size_bytes);
+    }
+    std::memcpy(dta.data(), &record, sizeof record);
+    return found ? DosStatus::Ok() : Error(dos_error::kNoMoreFiles);
+  }
 
   // A volume-label search looks in the root whatever the path says.
   const DosPath directory = volume_only ? DosPath{} : path.parent();
-  MediumResult<std::vector<DirEntry>> listing = medium.value->List(directory);
+  MediumResult<std::vector<DirEntry>> listing = medium->List(directory);
   if (!listing.ok()) return Error(dos_error::kPathNotFound);
-  std::memcpy(record.pattern, path.name().bytes.data(), sizeof record.pattern);
-  record.directory_id = SearchDirectoryId(path.drive, directory);
-  record.entry_index = 0;
-  std::memcpy(dta.data(), &record, sizeof record);
-  return ContinueSearch(dta);
+  record.directory_id = searches_.IdOf(path.drive, directory);
+  const DirectorySearches::Listing kept =
+      searches_.Keep(record.directory_id, medium, std::move(listing.value));
+  record.listing_version = kept.version;
+  return WalkListing(record, *kept.entries, 0, dta);
 }
 
 DosStatus DosFileSystem::FindNext(std::span<uint8_t> dta) {
   if (dta.size() < kFindRecordBytes) return Error(dos_error::kNoMoreFiles);
-  return ContinueSearch(dta);
-}
-
-DosStatus DosFileSystem::ContinueSearch(std::span<uint8_t> dta) {
   FindRecord record;
   std::memcpy(&record, dta.data(), sizeof record);
-  const uint16_t id = record.directory_id;
-  if (record.drive == 0 || record.drive > DriveTable::kDriveCount || id == kNoMoreEntries ||
-      record.entry_index == kNoMoreEntries || id >= search_directories_.size() ||
-      search_directories_[id].first != record.drive - 1) {
+  const DirectorySearches::Directory* directory = searches_.Find(record.directory_id);
+  if (record.drive == 0 || record.drive > DriveTable::kDriveCount ||
+      record.entry_index == kNoMoreEntries || directory == nullptr ||
+      directory->drive != record.drive - 1) {
     return Error(dos_error::kNoMoreFiles);
   }
   const uint8_t drive = static_cast<uint8_t>(record.drive - 1);
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(drive, dos_error::kNoMoreFiles);
   if (!medium.ok()) return medium.status;
-  const DosPath directory = search_directories_[id].second;
-  MediumResult<std::vector<DirEntry>> listing = medium.value->List(directory);
+  MediumResult<DirectorySearches::Listing> listing =
+      searches_.Current(record.directory_id, medium.value);
   if (!listing.ok()) return Error(dos_error::kNoMoreFiles);
+  const std::vector<DirEntry>& entries = *listing.value.entries;
+  size_t start = std::min<size_t>(record.entry_index, entries.size());
+  if (listing.value.version != record.listing_version) {
+    // The directory changed since the search's last step: go on behind the entry found last,
+    // which the record still names.
+    start = ResumeBehind(entries, record.name, start);
+    record.listing_version = listing.value.version;
+  }
+  return WalkListing(record, entries, start, dta);
+}
+
+DosStatus DosFileSystem::WalkListing(FindRecord& record, const std::vector<DirEntry>& entries,
+                                     size_t start, std::span<uint8_t> dta) {
   DosName pattern;
   std::memcpy(pattern.bytes.data(), record.pattern, pattern.bytes.size());
   const bool volume_only = VolumeOnly(record.search_attributes);
-  for (size_t i = record.entry_index; i < listing.value.size(); ++i) {
-    const DirEntry& entry = listing.value[i];
+  // A DOS directory holds fewer entries than the index can count; a host folder may not.
+  const size_t end = std::min<size_t>(entries.size(), kNoMoreEntries - 1);
+  for (size_t i = start; i < end; ++i) {
+    const DirEntry& entry = entries[i];
     if (!MatchesPattern(pattern, entry.name) ||
         !Qualifies(entry, record.search_attributes, volume_only)) {
       continue;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/directory_searches.h"
 #include "pc/dos_error.h"
 #include "pc/dos_path.h"
 #include "pc/drive.h"
@@ -111,6 +112,24 @@ class DosFileSystem {
  private:
   const DosPath* CurrentDirectoryOf(uint8_t drive);
   PathParse Canonicalise(std::string_view text);
+  // What a call on one named entry answers for a name it cannot take: a path that does not
+  // canonicalise (0: the parser's own error), wildcards in the last name (0: taken), a character
+  // device's name (0: the device comes back, with no medium).
+  struct PathRules {
+    uint16_t bad_path = 0;
+    uint16_t wildcards = 0;
+    uint16_t device = 0;
+  };
+  struct Located {
+    CanonicalPath path;
+    std::shared_ptr<Medium> medium;  // the medium now in the drive; null for a device
+  };
+  // The first step of the calls on one named entry: the path canonicalised and held to the
+  // call's rules, then the call's own check (refusals that come before the disk is read), then
+  // the call counted on its drive and the medium of the drive, raising "not ready" while a
+  // floppy drive is empty.
+  DosResult<Located> Locate(std::string_view text, FaultCall call, PathRules rules,
+                            const std::function<DosStatus(const CanonicalPath&)>& check = {});
   uint8_t DriveOf(uint8_t drive_number) const;
   // "Write protect" on the drive while its medium is write-protected; area 2 is the root
   // directory, 3 a subdirectory or data.
@@ -128,8 +147,9 @@ class DosFileSystem {
   DosResult<OpenTarget> OpenOnMedium(const CanonicalPath& path, std::shared_ptr<Medium> medium,
                                      std::unique_ptr<MediumFile> file, uint8_t mode, DosStamp stamp,
                                      bool read_only);
-  uint16_t SearchDirectoryId(uint8_t drive, const DosPath& directory);
-  DosStatus ContinueSearch(std::span<uint8_t> dta);
+  // The next entry from start on that the record's search takes, into the DTA.
+  DosStatus WalkListing(FindRecord& record, const std::vector<DirEntry>& entries, size_t start,
+                        std::span<uint8_t> dta);
 
   DriveTable& drives_;
   CriticalErrorRaiser& raiser_;
@@ -137,8 +157,7 @@ class DosFileSystem {
   uint8_t current_drive_ = 0;
   std::array<DosPath, DriveTable::kDriveCount> cds_;
   std::array<uint32_t, DriveTable::kDriveCount> cds_media_changes_{};
-  // Directories of searches, by the id kept in the find record.
-  std::vector<std::pair<uint8_t, DosPath>> search_directories_;
+  DirectorySearches searches_;
   std::vector<DosFile*> open_files_;
 };
 

@@ -202,6 +202,110 @@ TEST_F(DosFsTest, SearchStateLivesInTheDta) {
   EXPECT_EQ(fs_->FindNext(second).code, dos_error::kNoMoreFiles);
 }
 
+// The name the next step of a search finds, or "" once it has no more.
+std::string Next(DosFileSystem& fs, uint8_t* dta) {
+  DosStatus s = fs.FindNext(std::span<uint8_t>(dta, kFindRecordBytes));
+  EXPECT_TRUE(s.ok() || s.code == dos_error::kNoMoreFiles) << s.code;
+  return s.ok() ? std::string(reinterpret_cast<const char*>(dta + 0x1E)) : "";
+}
+
+std::string First(DosFileSystem& fs, std::string_view pattern, uint8_t* dta) {
+  DosStatus s = fs.FindFirst(pattern, 0x10, std::span<uint8_t>(dta, kFindRecordBytes));
+  EXPECT_TRUE(s.ok() || s.code == dos_error::kNoMoreFiles) << pattern << ": " << s.code;
+  return s.ok() ? std::string(reinterpret_cast<const char*>(dta + 0x1E)) : "";
+}
+
+TEST_F(DosFsTest, InterleavedSearchesEachWalkTheirDirectoryOnce) {
+  ASSERT_TRUE(fs_->MakeDirectory("\\D").ok());
+  for (std::string_view name : {"\\D\\A1", "\\D\\A2", "\\D\\B1", "\\A", "\\B"}) MakeFile(name, 0);
+  // Two searches of C:\D (one of them a narrower pattern) and one of the root, a step each in
+  // turn, as a program that walks a tree with several DTAs does.
+  uint8_t all[kFindRecordBytes], some[kFindRecordBytes], root[kFindRecordBytes];
+  std::vector<std::string> seen_all = {First(*fs_, "\\D\\*.*", all)};
+  std::vector<std::string> seen_some = {First(*fs_, "\\D\\A*", some)};
+  std::vector<std::string> seen_root = {First(*fs_, "\\*.*", root)};
+  for (int step = 0; step < 6; ++step) {
+    seen_all.push_back(Next(*fs_, all));
+    seen_some.push_back(Next(*fs_, some));
+    seen_root.push_back(Next(*fs_, root));
+  }
+  using V = std::vector<std::string>;
+  EXPECT_EQ(seen_all, (V{".", "..", "A1", "A2", "B1", "", ""}));
+  EXPECT_EQ(seen_some, (V{"A1", "A2", "", "", "", "", ""}));
+  EXPECT_EQ(seen_root, (V{"A", "B", "D", "", "", "", ""}));
+}
+
+TEST_F(DosFsTest, ChangesBetweenStepsShowNothingTwiceAndSkipNothingThatStayed) {
+  for (std::string_view name : {"B", "D", "F", "H", "J"}) MakeFile(name, 0);
+  uint8_t dta[kFindRecordBytes];
+  std::vector<std::string> seen = {First(*fs_, "*.*", dta)};  // B
+  MakeFile("A", 0);                                           // behind the search: not shown
+  ASSERT_TRUE(fs_->Delete("D").ok());  // ahead of it: gone before it is reached
+  seen.push_back(Next(*fs_, dta));     // F
+  ASSERT_TRUE(fs_->Delete("F").ok());  // the entry found last
+  MakeFile("G", 0);                    // ahead of it: shown
+  seen.push_back(Next(*fs_, dta));     // G
+  std::shared_ptr<DosFile> grown = OpenOk("J", 1);
+  uint16_t done = 0;
+  EXPECT_EQ(grown->Write(Bytes("longer"), done), 0);
+  EXPECT_EQ(grown->Close(), 0);
+  for (std::string name = Next(*fs_, dta); !name.empty(); name = Next(*fs_, dta)) {
+    seen.push_back(name);
+    uint32_t size = 0;
+    std::memcpy(&size, dta + 0x1A, sizeof size);
+    if (name == "J") {
+      EXPECT_EQ(size, 6u);  // the size as it is now
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"B", "F", "G", "H", "J"}));
+
+  // Another program's changes on the host are there for the next search.
+  WriteHostFile(c_.path() / "K", "k");
+  fs::remove(c_.path() / "B");
+  EXPECT_EQ(FindAll("*.*", 0), (std::vector<std::string>{"A", "G", "H", "J", "K"}));
+}
+
+TEST_F(DosFsTest, ASearchFollowsItsDirectoryThroughARenameAndEndsWithItsRemoval) {
+  ASSERT_TRUE(fs_->MakeDirectory("\\OLD").ok());
+  for (std::string_view name : {"\\OLD\\X1", "\\OLD\\X2", "\\OLD\\X3"}) MakeFile(name, 0);
+  uint8_t dta[kFindRecordBytes];
+  EXPECT_EQ(First(*fs_, "\\OLD\\X*", dta), "X1");
+  ASSERT_TRUE(fs_->Rename("\\OLD", "\\NEW").ok());
+  // A new directory of the old name is another directory: the search stays in its own.
+  ASSERT_TRUE(fs_->MakeDirectory("\\OLD").ok());
+  MakeFile("\\OLD\\X0", 0);
+  MakeFile("\\OLD\\X9", 0);
+  EXPECT_EQ(Next(*fs_, dta), "X2");
+  EXPECT_EQ(Next(*fs_, dta), "X3");
+  EXPECT_EQ(Next(*fs_, dta), "");
+
+  ASSERT_TRUE(fs_->MakeDirectory("\\GONE").ok());
+  EXPECT_EQ(First(*fs_, "\\GONE\\*.*", dta), ".");
+  ASSERT_TRUE(fs_->RemoveDirectory("\\GONE").ok());
+  ASSERT_TRUE(fs_->MakeDirectory("\\GONE").ok());
+  EXPECT_EQ(Next(*fs_, dta), "");
+}
+
+TEST_F(DosFsTest, AFileLeftOpenGetsItsStampAndArchiveBitWhenTheMachineGoesAway) {
+  for (bool file_outlives_file_system : {false, true}) {
+    SCOPED_TRACE(file_outlives_file_system);
+    now_ = kMorning;
+    MakeFile("OPEN.TXT", 0, "x");  // archive cleared
+    now_ = kEvening;
+    std::shared_ptr<DosFile> file = OpenOk("OPEN.TXT", 1);
+    uint16_t done = 0;
+    EXPECT_EQ(file->Write(Bytes("written"), done), 0);
+    if (!file_outlives_file_system) file.reset();
+    fs_ = std::make_unique<DosFileSystem>(drives_, raiser_, [this] { return now_; });
+    fs_->SelectDisk(2);
+    file.reset();
+    EXPECT_EQ(ReadHostFile(c_.path() / "OPEN.TXT"), "written");
+    MediumResult<DirEntry> entry = drives_.Find(2)->medium()->Stat({*ParseDosName("OPEN.TXT")});
+    EXPECT_EQ(entry.value.stamp, kEvening);
+    EXPECT_EQ(entry.value.attributes, dos_attr::kArchive);
+  }
+}
+
 TEST_F(DosFsTest, DevicesAreFoundInAnyDirectory) {
   uint8_t dta[kFindRecordBytes] = {};
   ASSERT_TRUE(fs_->FindFirst("C:\\NOWHERE\\NUL.TXT", 0, dta).ok());

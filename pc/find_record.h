@@ -16,8 +16,8 @@ struct [[gnu::packed]] FindRecord {
   uint8_t pattern[11];        // 01h: the search pattern in FCB form
   uint8_t search_attributes;  // 0Ch
   uint16_t entry_index;       // 0Dh: the directory entry to continue from
-  uint16_t directory_id;      // 0Fh: which directory is searched (DOS: its first cluster)
-  uint8_t reserved[4];        // 11h
+  uint32_t directory_id;      // 0Fh: which directory is searched (DOS keeps a cluster here)
+  uint16_t listing_version;   // 13h: the version of its listing that entry_index counts in
   uint8_t attributes;         // 15h
   uint16_t time;              // 16h
   uint16_t date;              // 18h
@@ -30,6 +30,7 @@ static_assert(offsetof(FindRecord, pattern) == 0x01);
 static_assert(offsetof(FindRecord, search_attributes) == 0x0C);
 static_assert(offsetof(FindRecord, entry_index) == 0x0D);
 static_assert(offsetof(FindRecord, directory_id) == 0x0F);
+static_assert(offsetof(FindRecord, listing_version) == 0x13);
 static_assert(offsetof(FindRecord, attributes) == 0x15);
 static_assert(offsetof(FindRecord, time) == 0x16);
 static_assert(offsetof(FindRecord, date) == 0x18);

@@ -2,34 +2,77 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "pc/unique_fd.h"
 
 namespace pc {
 
+namespace {
+
+// What the open files of one host file share: DOS keeps one size for all handles of a file.
+struct FileState {
+  uint32_t size_bytes = 0;
+};
+
+}  // namespace
+
 struct HostFolder::Volume {
   UniqueFd root;
   DiskGeometry geometry;
   std::string identity;
-  uint64_t used_clusters = 0;
+  // Counted when first needed (walking the whole folder), then kept up to date.
+  std::optional<uint64_t> used_clusters;
+  // Changes made through the medium and its files (ChangeCount).
+  uint64_t changes = 0;
+  // Whether the host has openat2 (one confined lookup for a whole path) and getxattrat (an
+  // entry's attributes without opening it); both are tried first and dropped when missing.
+  bool has_openat2 = true;
+  bool has_getxattrat = true;
+  // The open files, by host inode.
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileState>> files;
 
   uint64_t ClustersFor(uint64_t bytes) const {
     const uint64_t cluster = geometry.cluster_bytes();
     return (bytes + cluster - 1) / cluster;
   }
-  uint64_t FreeClusters() const {
-    return used_clusters >= geometry.total_clusters ? 0 : geometry.total_clusters - used_clusters;
+  uint64_t UsedClusters();
+  uint64_t FreeClusters() {
+    const uint64_t used = UsedClusters();
+    return used >= geometry.total_clusters ? 0 : geometry.total_clusters - used;
   }
-  void Release(uint64_t clusters) { used_clusters -= std::min(used_clusters, clusters); }
+  // Before the count nothing needs keeping: the count sees the folder as it is then.
+  void Take(uint64_t clusters) {
+    if (used_clusters) *used_clusters += clusters;
+  }
+  void Release(uint64_t clusters) {
+    if (used_clusters) *used_clusters -= std::min(*used_clusters, clusters);
+  }
+
+  std::shared_ptr<FileState> StateOf(const struct stat& st) {
+    std::weak_ptr<FileState>& slot = files[{st.st_dev, st.st_ino}];
+    std::shared_ptr<FileState> state = slot.lock();
+    if (!state) {
+      std::erase_if(files, [](const auto& entry) { return entry.second.expired(); });
+      state = std::make_shared<FileState>();
+      state->size_bytes = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+      files[{st.st_dev, st.st_ino}] = state;
+    }
+    return state;
+  }
 };
 
 namespace {
@@ -39,6 +82,19 @@ using Volume = HostFolder::Volume;
 // Deep enough for any path DOS can name (128 bytes of canonical text).
 constexpr int kMaxWalkDepth = 64;
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// getxattrat(2), Linux 6.13: the same number on every architecture.
+#ifdef SYS_getxattrat
+constexpr long kGetxattrat = SYS_getxattrat;
+#else
+constexpr long kGetxattrat = 464;
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
 
 MediumStatus StatusFromErrno(int error) {
   switch (error) {
@@ -68,6 +124,12 @@ MediumStatus StatusFromErrno(int error) {
   }
 }
 
+// A directory of a path that cannot be opened: a missing or unusable one is a path not found.
+MediumStatus DirectoryStatusFromErrno(int error) {
+  const MediumStatus status = StatusFromErrno(error);
+  return status == MediumStatus::kNotFound ? MediumStatus::kPathNotFound : status;
+}
+
 // The host name of a DOS name, or empty when the name could never be a visible host entry
 // (wildcards, device names, "." and ".."). Host names are built only from validated 8.3 names,
 // so they hold no '/', no NUL and no dot component.
@@ -81,14 +143,18 @@ DosStamp StampOf(const struct stat& st) {
   return UnixSecondsToDosStamp(st.st_mtim.tv_sec);
 }
 
-std::optional<uint8_t> ReadStoredAttributes(int fd) {
-  char text[16] = {};
-  ssize_t n = fgetxattr(fd, kDosAttributeXattr, text, sizeof text - 1);
-  if (n <= 0) return std::nullopt;
-  text[n] = '\0';
+std::optional<uint8_t> ParseStoredAttributes(const char* text, ssize_t n) {
+  if (n <= 0 || n >= 16) return std::nullopt;
+  char copy[16] = {};
+  std::memcpy(copy, text, static_cast<size_t>(n));
   unsigned value = 0;
-  if (std::sscanf(text, "0x%x", &value) != 1 || value > 0xFF) return std::nullopt;
+  if (std::sscanf(copy, "0x%x", &value) != 1 || value > 0xFF) return std::nullopt;
   return static_cast<uint8_t>(value);
+}
+
+std::optional<uint8_t> ReadStoredAttributes(int fd) {
+  char text[16];
+  return ParseStoredAttributes(text, fgetxattr(fd, kDosAttributeXattr, text, sizeof text - 1));
 }
 
 uint8_t AttributesOf(const struct stat& st, std::optional<uint8_t> stored) {
@@ -107,6 +173,25 @@ bool IsVisibleType(const struct stat& st) {
 UniqueFd OpenEntry(int dir_fd, const std::string& host, const struct stat& st) {
   int flags = O_RDONLY | kOpenFlags | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
   return UniqueFd(openat(dir_fd, host.c_str(), flags));
+}
+
+// The stored attributes of an entry of the directory open on dir_fd: read by name where the
+// host allows it, otherwise through a descriptor of the entry.
+std::optional<uint8_t> ReadStoredAttributesAt(Volume& volume, int dir_fd, const std::string& host,
+                                              const struct stat& st) {
+  if (volume.has_getxattrat) {
+    char text[16];
+    XattrArgs args{reinterpret_cast<uintptr_t>(text), sizeof text - 1, 0};
+    const long n = syscall(kGetxattrat, dir_fd, host.c_str(), AT_SYMLINK_NOFOLLOW,
+                           kDosAttributeXattr, &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL)) {
+      return ParseStoredAttributes(text, n);
+    }
+    volume.has_getxattrat = false;
+  }
+  UniqueFd fd = OpenEntry(dir_fd, host, st);
+  if (!fd.valid()) return std::nullopt;
+  return ReadStoredAttributes(fd.get());
 }
 
 // Writes the attributes of the entry open on fd. A user extended attribute can only be
@@ -141,57 +226,81 @@ MediumStatus WriteAttributes(int fd, uint8_t attributes) {
   return StatusFromErrno(error);
 }
 
-MediumStatus SetFdStamp(int fd, DosStamp stamp) {
+// The modification time as a DOS stamp; the access time is left alone. With name, the entry of
+// that name in the directory open on fd, otherwise the file open on fd.
+MediumStatus SetHostStamp(int fd, const char* name, DosStamp stamp) {
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(DosStampToUnixSeconds(stamp));
   times[1].tv_nsec = 0;
-  return futimens(fd, times) == 0 ? MediumStatus::kOk : StatusFromErrno(errno);
+  const int result =
+      name == nullptr ? futimens(fd, times) : utimensat(fd, name, times, AT_SYMLINK_NOFOLLOW);
+  return result == 0 ? MediumStatus::kOk : StatusFromErrno(errno);
 }
 
-// An entry of the directory open on dir_fd, if DOS can see it.
-MediumResult<DirEntry> StatAt(int dir_fd, const DosName& name) {
-  const std::string host = HostNameOf(name);
-  if (host.empty()) return {MediumStatus::kNotFound, {}};
-  struct stat st {};
-  if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return {StatusFromErrno(errno), {}};
-  }
-  if (!IsVisibleType(st)) return {MediumStatus::kNotFound, {}};
-  std::optional<uint8_t> stored;
-  if (UniqueFd fd = OpenEntry(dir_fd, host, st); fd.valid())
-    stored = ReadStoredAttributes(fd.get());
-  DirEntry entry;
-  entry.name = name;
-  entry.attributes = AttributesOf(st, stored);
-  entry.stamp = StampOf(st);
-  entry.size_bytes =
-      S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-  return {MediumStatus::kOk, entry};
-}
+// A directory of the medium for the length of one call: the root's own descriptor, or one
+// opened for the call (and closed with it), so a change made on the host between calls is
+// always seen.
+class OpenDir {
+ public:
+  OpenDir() = default;
+  explicit OpenDir(int borrowed) : fd_(borrowed) {}
+  explicit OpenDir(UniqueFd owned) : owned_(std::move(owned)), fd_(owned_.get()) {}
+  int get() const { return fd_; }
+  bool borrowed() const { return !owned_.valid(); }
 
-// Opens the directory that path names, one component at a time, never following a link.
-MediumResult<UniqueFd> OpenDirectory(const Volume& volume, const DosPath& path, size_t count) {
-  UniqueFd fd(openat(volume.root.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return {StatusFromErrno(errno), {}};
+ private:
+  UniqueFd owned_;
+  int fd_ = -1;
+};
+
+// The first count components of path, as a host path relative to the root; empty when one of
+// them can never be a visible directory.
+std::optional<std::string> RelativeHostPath(const DosPath& path, size_t count) {
+  std::string relative;
   for (size_t i = 0; i < count; ++i) {
     const std::string host = HostNameOf(path[i]);
-    if (host.empty()) return {MediumStatus::kPathNotFound, {}};
-    UniqueFd next(openat(fd.get(), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) {
-      const MediumStatus status = StatusFromErrno(errno);
-      if (status == MediumStatus::kNotFound || status == MediumStatus::kPathNotFound) {
-        return {MediumStatus::kPathNotFound, {}};
-      }
-      return {status, {}};
-    }
-    fd = std::move(next);
+    if (host.empty()) return std::nullopt;
+    if (i > 0) relative.push_back('/');
+    relative += host;
   }
-  return {MediumStatus::kOk, std::move(fd)};
+  return relative;
 }
 
-MediumResult<UniqueFd> OpenParent(const Volume& volume, const DosPath& path) {
+// Opens the directory that the first count components of path name, never following a link
+// and never leaving the folder: with openat2 in one lookup beneath the root, otherwise one
+// component at a time.
+MediumResult<OpenDir> OpenDirectory(Volume& volume, const DosPath& path, size_t count) {
+  if (count == 0) return {MediumStatus::kOk, OpenDir(volume.root.get())};
+  const std::optional<std::string> relative = RelativeHostPath(path, count);
+  if (!relative) return {MediumStatus::kPathNotFound, OpenDir()};
+  if (volume.has_openat2) {
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const long fd = syscall(SYS_openat2, volume.root.get(), relative->c_str(), &how, sizeof how);
+      if (fd >= 0) return {MediumStatus::kOk, OpenDir(UniqueFd(static_cast<int>(fd)))};
+      // EAGAIN: a rename on the host raced the lookup.
+      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno == ENOSYS || errno == EPERM || errno == EINVAL) break;
+      return {DirectoryStatusFromErrno(errno), OpenDir()};
+    }
+    if (errno == ENOSYS || errno == EPERM || errno == EINVAL) volume.has_openat2 = false;
+  }
+  UniqueFd fd;
+  int at = volume.root.get();
+  for (size_t i = 0; i < count; ++i) {
+    UniqueFd next(openat(at, HostNameOf(path[i]).c_str(), kDirectoryFlags));
+    if (!next.valid()) return {DirectoryStatusFromErrno(errno), OpenDir()};
+    fd = std::move(next);
+    at = fd.get();
+  }
+  return {MediumStatus::kOk, OpenDir(std::move(fd))};
+}
+
+MediumResult<OpenDir> OpenParent(Volume& volume, const DosPath& path) {
   return OpenDirectory(volume, path, path.size() - 1);
 }
 
@@ -202,43 +311,99 @@ DosName SpecialName(std::string_view text) {
   return name;
 }
 
-// Visible entries of an open directory, sorted, without "." and "..".
-MediumResult<std::vector<DirEntry>> ReadEntries(int dir_fd) {
-  UniqueFd copy(dup(dir_fd));
-  if (!copy.valid()) return {StatusFromErrno(errno), {}};
-  DIR* dir = fdopendir(copy.get());
-  if (dir == nullptr) return {StatusFromErrno(errno), {}};
-  copy.release();
-  // rewinddir: the descriptor may have been read before.
-  rewinddir(dir);
-  std::vector<DirEntry> entries;
-  while (struct dirent* d = readdir(dir)) {
-    std::optional<DosName> name = ParseHostName(d->d_name);
-    if (!name) continue;
-    MediumResult<DirEntry> entry = StatAt(dir_fd, *name);
-    if (entry.ok()) entries.push_back(entry.value);
+// Calls visit(name, host name, stat) for every entry of the directory that DOS can see, in the
+// host's order, and returns false when the directory cannot be read.
+template <typename Visit>
+bool ForEachVisible(const OpenDir& dir, Visit visit) {
+  // A borrowed descriptor may have been read before: its position is shared.
+  if (dir.borrowed() && lseek(dir.get(), 0, SEEK_SET) != 0) return false;
+  alignas(struct dirent64) std::array<char, 32768> buffer;
+  for (;;) {
+    const ssize_t n = getdents64(dir.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t at = 0; at < n;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
+      at += d->d_reclen;
+      if (d->d_type != DT_REG && d->d_type != DT_DIR && d->d_type != DT_UNKNOWN) continue;
+      std::optional<DosName> name = ParseHostName(d->d_name);
+      if (!name) continue;
+      struct stat st {};
+      if (fstatat(dir.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsVisibleType(st))
+        continue;
+      visit(*name, d->d_name, st);
+    }
   }
-  closedir(dir);
+}
+
+DirEntry EntryOf(const DosName& name, const struct stat& st, std::optional<uint8_t> stored) {
+  DirEntry entry;
+  entry.name = name;
+  entry.attributes = AttributesOf(st, stored);
+  entry.stamp = StampOf(st);
+  entry.size_bytes =
+      S_ISDIR(st.st_mode) ? 0 : static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
+  return entry;
+}
+
+// An entry of the directory open on dir_fd, if DOS can see it.
+MediumResult<DirEntry> StatAt(Volume& volume, int dir_fd, const DosName& name) {
+  const std::string host = HostNameOf(name);
+  if (host.empty()) return {MediumStatus::kNotFound, {}};
+  struct stat st {};
+  if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {StatusFromErrno(errno), {}};
+  }
+  if (!IsVisibleType(st)) return {MediumStatus::kNotFound, {}};
+  return {MediumStatus::kOk, EntryOf(name, st, ReadStoredAttributesAt(volume, dir_fd, host, st))};
+}
+
+// Visible entries of an open directory, sorted, without "." and "..".
+MediumResult<std::vector<DirEntry>> ReadEntries(Volume& volume, const OpenDir& dir) {
+  std::vector<DirEntry> entries;
+  const bool read =
+      ForEachVisible(dir, [&](const DosName& name, const char* host, const struct stat& st) {
+        entries.push_back(EntryOf(name, st, ReadStoredAttributesAt(volume, dir.get(), host, st)));
+      });
+  if (!read) return {StatusFromErrno(errno), {}};
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return {MediumStatus::kOk, std::move(entries)};
 }
 
-uint64_t CountUsedClusters(const Volume& volume, int dir_fd, int depth) {
-  MediumResult<std::vector<DirEntry>> entries = ReadEntries(dir_fd);
+uint64_t CountUsedClusters(const Volume& volume, const OpenDir& dir, int depth) {
   uint64_t used = 0;
-  for (const DirEntry& entry : entries.value) {
-    if (!entry.is_directory()) {
-      used += volume.ClustersFor(entry.size_bytes);
-      continue;
+  ForEachVisible(dir, [&](const DosName&, const char* host, const struct stat& st) {
+    if (!S_ISDIR(st.st_mode)) {
+      used += volume.ClustersFor(static_cast<uint64_t>(st.st_size));
+      return;
     }
     ++used;
-    if (depth >= kMaxWalkDepth) continue;
-    const std::string host = entry.name.ToString();
-    UniqueFd sub(openat(dir_fd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sub.valid()) used += CountUsedClusters(volume, sub.get(), depth + 1);
-  }
+    if (depth >= kMaxWalkDepth) return;
+    UniqueFd sub(openat(dir.get(), host, kDirectoryFlags));
+    if (sub.valid()) used += CountUsedClusters(volume, OpenDir(std::move(sub)), depth + 1);
+  });
   return used;
+}
+
+// The entry a call on one named entry works on: looked up in its parent, visible to DOS.
+struct VisibleEntry {
+  OpenDir parent;
+  std::string host;
+  struct stat st {};
+};
+
+MediumResult<VisibleEntry> FindVisible(Volume& volume, const DosPath& path) {
+  MediumResult<OpenDir> parent = OpenParent(volume, path);
+  if (!parent.ok()) return {parent.status, {}};
+  VisibleEntry found{std::move(parent.value), HostNameOf(path.back()), {}};
+  if (found.host.empty()) return {MediumStatus::kNotFound, {}};
+  if (fstatat(found.parent.get(), found.host.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {StatusFromErrno(errno), {}};
+  }
+  if (!IsVisibleType(found.st)) return {MediumStatus::kNotFound, {}};
+  return {MediumStatus::kOk, std::move(found)};
 }
 
 // Adding or removing entries moves a host directory's modification time; a DOS directory's
@@ -262,14 +427,10 @@ class KeepDirectoryTime {
 
 class HostFile : public MediumFile {
  public:
-  HostFile(std::shared_ptr<Volume> volume, UniqueFd fd)
-      : volume_(std::move(volume)), fd_(std::move(fd)) {}
+  HostFile(std::shared_ptr<Volume> volume, UniqueFd fd, std::shared_ptr<FileState> state)
+      : volume_(std::move(volume)), fd_(std::move(fd)), state_(std::move(state)) {}
 
-  uint32_t Size() override {
-    struct stat st {};
-    if (fstat(fd_.get(), &st) != 0) return 0;
-    return static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF));
-  }
+  uint32_t Size() override { return state_->size_bytes; }
 
   MediumResult<uint32_t> Read(uint32_t offset, std::span<uint8_t> out) override {
     size_t done = 0;
@@ -304,7 +465,11 @@ class HostFile : public MediumFile {
       }
       done += static_cast<size_t>(n);
     }
-    volume_->used_clusters += needed;
+    volume_->Take(needed);
+    if (end > old_size) {
+      state_->size_bytes = static_cast<uint32_t>(end);
+      ++volume_->changes;
+    }
     return MediumStatus::kOk;
   }
 
@@ -313,20 +478,26 @@ class HostFile : public MediumFile {
     const uint64_t needed = size_bytes > old_size ? Growth(old_size, size_bytes) : 0;
     if (needed > volume_->FreeClusters()) return MediumStatus::kDiskFull;
     if (ftruncate(fd_.get(), static_cast<off_t>(size_bytes)) != 0) return StatusFromErrno(errno);
-    volume_->used_clusters += needed;
+    volume_->Take(needed);
     if (size_bytes < old_size) {
       volume_->Release(volume_->ClustersFor(old_size) - volume_->ClustersFor(size_bytes));
     }
+    state_->size_bytes = size_bytes;
+    ++volume_->changes;
     return MediumStatus::kOk;
   }
 
-  MediumStatus SetStamp(DosStamp stamp) override { return SetFdStamp(fd_.get(), stamp); }
+  MediumStatus SetStamp(DosStamp stamp) override {
+    ++volume_->changes;
+    return SetHostStamp(fd_.get(), nullptr, stamp);
+  }
 
   MediumStatus MarkArchive() override {
     struct stat st {};
     if (fstat(fd_.get(), &st) != 0) return StatusFromErrno(errno);
     const uint8_t attributes = AttributesOf(st, ReadStoredAttributes(fd_.get()));
     if (attributes & dos_attr::kArchive) return MediumStatus::kOk;
+    ++volume_->changes;
     return WriteAttributes(fd_.get(), attributes | dos_attr::kArchive);
   }
 
@@ -337,9 +508,15 @@ class HostFile : public MediumFile {
 
   std::shared_ptr<Volume> volume_;
   UniqueFd fd_;
+  std::shared_ptr<FileState> state_;
 };
 
 }  // namespace
+
+uint64_t HostFolder::Volume::UsedClusters() {
+  if (!used_clusters) used_clusters = CountUsedClusters(*this, OpenDir(root.get()), 1);
+  return *used_clusters;
+}
 
 HostFolder::MountResult HostFolder::Mount(const std::filesystem::path& folder,
                                           const DiskGeometry& geometry) {
@@ -355,7 +532,6 @@ HostFolder::MountResult HostFolder::Mount(const std::filesystem::path& folder,
   volume->root = std::move(root);
   volume->geometry = geometry;
   volume->identity = "host:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  volume->used_clusters = CountUsedClusters(*volume, volume->root.get(), 1);
   return {std::make_shared<HostFolder>(std::move(volume)), {}};
 }
 
@@ -371,13 +547,19 @@ std::string HostFolder::Identity() const {
   return volume_->identity;
 }
 
+std::optional<uint64_t> HostFolder::ChangeCount() const {
+  return volume_->changes;
+}
+
 uint64_t HostFolder::used_clusters() const {
-  return volume_->used_clusters;
+  return volume_->UsedClusters();
 }
 
 uint32_t HostFolder::RootEntryCount() {
-  MediumResult<std::vector<DirEntry>> entries = List({});
-  return static_cast<uint32_t>(entries.value.size());
+  uint32_t count = 0;
+  ForEachVisible(OpenDir(volume_->root.get()),
+                 [&count](const DosName&, const char*, const struct stat&) { ++count; });
+  return count;
 }
 
 MediumResult<DirEntry> HostFolder::Stat(const DosPath& path) {
@@ -390,15 +572,15 @@ MediumResult<DirEntry> HostFolder::Stat(const DosPath& path) {
     root.stamp = StampOf(st);
     return {MediumStatus::kOk, root};
   }
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
   if (!parent.ok()) return {parent.status, {}};
-  return StatAt(parent.value.get(), path.back());
+  return StatAt(*volume_, parent.value.get(), path.back());
 }
 
 MediumResult<std::vector<DirEntry>> HostFolder::List(const DosPath& directory) {
-  MediumResult<UniqueFd> dir = OpenDirectory(*volume_, directory, directory.size());
+  MediumResult<OpenDir> dir = OpenDirectory(*volume_, directory, directory.size());
   if (!dir.ok()) return {dir.status, {}};
-  MediumResult<std::vector<DirEntry>> entries = ReadEntries(dir.value.get());
+  MediumResult<std::vector<DirEntry>> entries = ReadEntries(*volume_, dir.value);
   if (!entries.ok() || directory.empty()) return entries;
   struct stat st {};
   if (fstat(dir.value.get(), &st) != 0) return {StatusFromErrno(errno), {}};
@@ -419,44 +601,49 @@ MediumResult<std::unique_ptr<MediumFile>> HostFolder::CreateFile(const DosPath& 
                                                                  uint8_t attributes,
                                                                  DosStamp stamp) {
   if (path.empty()) return {MediumStatus::kAccessDenied, {}};
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
   if (!parent.ok()) return {parent.status, {}};
+  const int dir_fd = parent.value.get();
   const std::string host = HostNameOf(path.back());
   if (host.empty()) return {MediumStatus::kAccessDenied, {}};
 
   UniqueFd fd;
   struct stat st {};
-  if (fstatat(parent.value.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     // An existing name that DOS cannot see (a link, a FIFO) is never replaced.
     if (!S_ISREG(st.st_mode)) return {MediumStatus::kAccessDenied, {}};
-    fd = UniqueFd(openat(parent.value.get(), host.c_str(), O_RDWR | kOpenFlags));
+    fd = UniqueFd(openat(dir_fd, host.c_str(), O_RDWR | kOpenFlags));
     if (!fd.valid()) return {StatusFromErrno(errno), {}};
-    struct stat opened {};
-    if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
       return {MediumStatus::kAccessDenied, {}};
     }
     if (ftruncate(fd.get(), 0) != 0) return {StatusFromErrno(errno), {}};
-    volume_->Release(volume_->ClustersFor(static_cast<uint64_t>(opened.st_size)));
+    volume_->Release(volume_->ClustersFor(static_cast<uint64_t>(st.st_size)));
   } else {
     if (errno != ENOENT) return {StatusFromErrno(errno), {}};
     if (path.size() == 1 && RootEntryCount() >= volume_->geometry.root_entries) {
       return {MediumStatus::kDirectoryFull, {}};
     }
-    KeepDirectoryTime keep(parent.value.get());
-    fd = UniqueFd(
-        openat(parent.value.get(), host.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666));
+    KeepDirectoryTime keep(dir_fd);
+    fd = UniqueFd(openat(dir_fd, host.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666));
     if (!fd.valid()) return {StatusFromErrno(errno), {}};
+    if (fstat(fd.get(), &st) != 0) return {StatusFromErrno(errno), {}};
   }
+  ++volume_->changes;
   if (MediumStatus s = WriteAttributes(fd.get(), attributes); s != MediumStatus::kOk) {
     return {s, {}};
   }
-  if (MediumStatus s = SetFdStamp(fd.get(), stamp); s != MediumStatus::kOk) return {s, {}};
-  return {MediumStatus::kOk, std::make_unique<HostFile>(volume_, std::move(fd))};
+  if (MediumStatus s = SetHostStamp(fd.get(), nullptr, stamp); s != MediumStatus::kOk) {
+    return {s, {}};
+  }
+  std::shared_ptr<FileState> state = volume_->StateOf(st);
+  state->size_bytes = 0;
+  return {MediumStatus::kOk, std::make_unique<HostFile>(volume_, std::move(fd), std::move(state))};
 }
 
 MediumResult<std::unique_ptr<MediumFile>> HostFolder::OpenFile(const DosPath& path, bool writable) {
   if (path.empty()) return {MediumStatus::kAccessDenied, {}};
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
   if (!parent.ok()) return {parent.status, {}};
   const std::string host = HostNameOf(path.back());
   if (host.empty()) return {MediumStatus::kNotFound, {}};
@@ -467,34 +654,35 @@ MediumResult<std::unique_ptr<MediumFile>> HostFolder::OpenFile(const DosPath& pa
   if (fstat(fd.get(), &st) != 0) return {StatusFromErrno(errno), {}};
   if (S_ISDIR(st.st_mode)) return {MediumStatus::kAccessDenied, {}};
   if (!S_ISREG(st.st_mode)) return {MediumStatus::kNotFound, {}};
-  return {MediumStatus::kOk, std::make_unique<HostFile>(volume_, std::move(fd))};
+  return {MediumStatus::kOk,
+          std::make_unique<HostFile>(volume_, std::move(fd), volume_->StateOf(st))};
 }
 
 MediumStatus HostFolder::MakeDirectory(const DosPath& path, DosStamp stamp) {
   if (path.empty()) return MediumStatus::kExists;
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
   if (!parent.ok()) return parent.status;
+  const int dir_fd = parent.value.get();
   const std::string host = HostNameOf(path.back());
   if (host.empty()) return MediumStatus::kAccessDenied;
   struct stat st {};
-  if (fstatat(parent.value.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    return MediumStatus::kExists;
-  }
+  if (fstatat(dir_fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return MediumStatus::kExists;
   if (path.size() == 1 && RootEntryCount() >= volume_->geometry.root_entries) {
     return MediumStatus::kDirectoryFull;
   }
   if (volume_->FreeClusters() < 1) return MediumStatus::kDiskFull;
-  KeepDirectoryTime keep(parent.value.get());
-  if (mkdirat(parent.value.get(), host.c_str(), 0777) != 0) return StatusFromErrno(errno);
-  ++volume_->used_clusters;
-  return SetStamp(path, stamp);
+  KeepDirectoryTime keep(dir_fd);
+  if (mkdirat(dir_fd, host.c_str(), 0777) != 0) return StatusFromErrno(errno);
+  volume_->Take(1);
+  ++volume_->changes;
+  return SetHostStamp(dir_fd, host.c_str(), stamp);
 }
 
 MediumStatus HostFolder::RemoveDirectory(const DosPath& path) {
   if (path.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
   if (!parent.ok()) return parent.status;
-  MediumResult<DirEntry> entry = StatAt(parent.value.get(), path.back());
+  MediumResult<DirEntry> entry = StatAt(*volume_, parent.value.get(), path.back());
   if (!entry.ok()) return entry.status;
   if (!entry.value.is_directory()) return MediumStatus::kAccessDenied;
   const std::string host = HostNameOf(path.back());
@@ -503,30 +691,32 @@ MediumStatus HostFolder::RemoveDirectory(const DosPath& path) {
     return errno == EEXIST ? MediumStatus::kNotEmpty : StatusFromErrno(errno);
   }
   volume_->Release(1);
+  ++volume_->changes;
   return MediumStatus::kOk;
 }
 
 MediumStatus HostFolder::DeleteFile(const DosPath& path) {
   if (path.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
   if (!parent.ok()) return parent.status;
-  MediumResult<DirEntry> entry = StatAt(parent.value.get(), path.back());
+  MediumResult<DirEntry> entry = StatAt(*volume_, parent.value.get(), path.back());
   if (!entry.ok()) return entry.status;
   if (entry.value.is_directory()) return MediumStatus::kAccessDenied;
   const std::string host = HostNameOf(path.back());
   KeepDirectoryTime keep(parent.value.get());
   if (unlinkat(parent.value.get(), host.c_str(), 0) != 0) return StatusFromErrno(errno);
   volume_->Release(volume_->ClustersFor(entry.value.size_bytes));
+  ++volume_->changes;
   return MediumStatus::kOk;
 }
 
 MediumStatus HostFolder::Rename(const DosPath& from, const DosPath& to) {
   if (from.empty() || to.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<UniqueFd> from_dir = OpenParent(*volume_, from);
+  MediumResult<OpenDir> from_dir = OpenParent(*volume_, from);
   if (!from_dir.ok()) return from_dir.status;
-  MediumResult<UniqueFd> to_dir = OpenParent(*volume_, to);
+  MediumResult<OpenDir> to_dir = OpenParent(*volume_, to);
   if (!to_dir.ok()) return to_dir.status;
-  MediumResult<DirEntry> entry = StatAt(from_dir.value.get(), from.back());
+  MediumResult<DirEntry> entry = StatAt(*volume_, from_dir.value.get(), from.back());
   if (!entry.ok()) return entry.status;
   const std::string from_host = HostNameOf(from.back());
   const std::string to_host = HostNameOf(to.back());
@@ -545,45 +735,26 @@ MediumStatus HostFolder::Rename(const DosPath& from, const DosPath& to) {
                 RENAME_NOREPLACE) != 0) {
     return StatusFromErrno(errno);
   }
+  ++volume_->changes;
   return MediumStatus::kOk;
 }
 
 MediumStatus HostFolder::SetAttributes(const DosPath& path, uint8_t attributes) {
   if (path.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
-  if (!parent.ok()) return parent.status;
-  const std::string host = HostNameOf(path.back());
-  if (host.empty()) return MediumStatus::kNotFound;
-  struct stat st {};
-  if (fstatat(parent.value.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return StatusFromErrno(errno);
-  }
-  if (!IsVisibleType(st)) return MediumStatus::kNotFound;
-  UniqueFd fd = OpenEntry(parent.value.get(), host, st);
+  MediumResult<VisibleEntry> found = FindVisible(*volume_, path);
+  if (!found.ok()) return found.status;
+  UniqueFd fd = OpenEntry(found.value.parent.get(), found.value.host, found.value.st);
   if (!fd.valid()) return StatusFromErrno(errno);
+  ++volume_->changes;
   return WriteAttributes(fd.get(), attributes);
 }
 
 MediumStatus HostFolder::SetStamp(const DosPath& path, DosStamp stamp) {
   if (path.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<UniqueFd> parent = OpenParent(*volume_, path);
-  if (!parent.ok()) return parent.status;
-  const std::string host = HostNameOf(path.back());
-  if (host.empty()) return MediumStatus::kNotFound;
-  struct stat st {};
-  if (fstatat(parent.value.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return StatusFromErrno(errno);
-  }
-  if (!IsVisibleType(st)) return MediumStatus::kNotFound;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(DosStampToUnixSeconds(stamp));
-  times[1].tv_nsec = 0;
-  if (utimensat(parent.value.get(), host.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    return StatusFromErrno(errno);
-  }
-  return MediumStatus::kOk;
+  MediumResult<VisibleEntry> found = FindVisible(*volume_, path);
+  if (!found.ok()) return found.status;
+  ++volume_->changes;
+  return SetHostStamp(found.value.parent.get(), found.value.host.c_str(), stamp);
 }
 
 }  // namespace pc

@@ -28,9 +28,16 @@ namespace pc {
 //
 // Order: entries list sorted by their 11-byte FCB names, "." and ".." first in subdirectories.
 //
+// Host calls: nothing about the folder's contents is kept between calls, so whatever another
+// program changes there is seen at the next call. A path is looked up in one openat2 beneath
+// the folder (no link followed, no way out) where the host has it, and attributes are read by
+// name with getxattrat; otherwise one component and one entry at a time. An open file's size is
+// kept with the file (shared by all its handles), not asked of the host at every call.
+//
 // Space: the geometry's clusters are the capacity. Used clusters are the visible files' sizes
-// rounded up to clusters plus one cluster per subdirectory, counted when the folder is mounted
-// and kept up to date by every operation made through it.
+// rounded up to clusters plus one cluster per subdirectory, counted when first needed (free
+// space asked for, a file growing) and from then on kept up to date by every operation made
+// through the medium.
 class HostFolder : public Medium {
  public:
   struct MountResult {
@@ -42,6 +49,7 @@ class HostFolder : public Medium {
   DiskGeometry Geometry() const override;
   uint32_t FreeClusters() override;
   std::string Identity() const override;
+  std::optional<uint64_t> ChangeCount() const override;
 
   MediumResult<DirEntry> Stat(const DosPath& path) override;
   MediumResult<std::vector<DirEntry>> List(const DosPath& directory) override;

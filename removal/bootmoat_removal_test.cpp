@@ -68,7 +68,7 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
              Line(10, testing::Pad("")),
          });
   // Other keys on the Bootmoat screen change nothing and make no sound.
-  EXPECT_EQ(w.pc.screens.at("still").rows, b.rows);
+  EXPECT_EQ(w.pc.screens.at("still").Rows(), b.Rows());
   testing::ExpectScreen(
       w.pc.screens.at("insert"),
       {

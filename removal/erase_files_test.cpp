@@ -15,13 +15,7 @@ constexpr std::string_view kToWarning = "Enter Enter ";
 // After the erasing: no backup, so the WARNING box, then no C:\BMDRVR.SYS.
 constexpr std::string_view kAfterErasing = "Enter ";
 
-std::vector<std::string> HostFiles(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using pc::testing::HostNames;
 
 TEST(EraseWarning, ScreenAndKeys) {
   RemovalPc pc;
@@ -42,7 +36,7 @@ TEST(EraseWarning, ScreenAndKeys) {
   // The found screen's beep, the warning's, one for each other key and one for Esc.
   EXPECT_EQ(pc.Tones(), 5);
   EXPECT_EQ(testing::TrimRight(pc.Row(24)), "ESC EXIT");
-  EXPECT_EQ(HostFiles(pc.c / "QVMAIN").size(), 10u);  // nothing erased
+  EXPECT_EQ(HostNames(pc.c / "QVMAIN").size(), 10u);  // nothing erased
 }
 
 TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
@@ -63,7 +57,7 @@ TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
     if (text.rfind("Deleting ", 0) == 0) announced.push_back(text);
   EXPECT_EQ(announced, (std::vector<std::string>{"Deleting QVMAIN.EXE", "Deleting QVSAVE.SCR",
                                                  "Deleting QVLOG.", "Deleting QVPASS."}));
-  EXPECT_EQ(HostFiles(dir), (std::vector<std::string>{"LETTER.TXT", "SUB"}));
+  EXPECT_EQ(HostNames(dir), (std::vector<std::string>{"LETTER.TXT", "SUB"}));
   EXPECT_EQ(testing::ReadHostFile(dir / "SUB" / "QV.EXE"), "user's own");
   EXPECT_TRUE(std::filesystem::exists(pc.c / "QV.EXE"));
 }
@@ -74,7 +68,7 @@ TEST(Erasing, FromTheRootOnlyTheProductFilesGo) {
   testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   testing::WriteHostFile(pc.c / "DOS" / "QV.EXE", "the user's");
   pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
-  EXPECT_EQ(HostFiles(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
+  EXPECT_EQ(HostNames(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
   EXPECT_TRUE(std::filesystem::exists(pc.c / "DOS" / "QV.EXE"));
 }
 
@@ -103,7 +97,7 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
   EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
             (std::vector<std::string>{"Unable to erase QVLOG.", "Access denied",
                                       "Please delete it after the removal."}));
-  EXPECT_EQ(HostFiles(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
+  EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
   EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
             "  Some of the Quorvane program files could not be removed.");
   EXPECT_EQ(pc.BottomLines(4).front(), "Some of the Quorvane program files could not be removed.");
@@ -125,7 +119,7 @@ TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
             (std::vector<std::string>{"Unable to erase QVMAIN.EXE", "Write protect violation",
                                       "Please delete it after the removal."}));
   EXPECT_EQ(testing::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
-  EXPECT_EQ(HostFiles(d.folder / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
+  EXPECT_EQ(HostNames(d.folder / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(pc.screens.at("first").Row(row).find("Abort"), std::string::npos) << row;
 }

@@ -32,13 +32,7 @@ struct Installed {
   std::string Batch() { return testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
 };
 
-std::vector<std::string> HostFiles(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using pc::testing::HostNames;
 
 TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
   RemovalPc probe;  // for the Bootmoat disk's script line
@@ -52,7 +46,7 @@ TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
   testing::WriteHostFile(pc.c / "QVMAIN" / "MYNOTES.TXT", "the user's");
 
   EXPECT_EQ(pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
-  EXPECT_EQ(HostFiles(pc.c / "QVMAIN"), (std::vector<std::string>{"MYNOTES.TXT"}));
+  EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"MYNOTES.TXT"}));
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_FALSE(std::filesystem::exists(pc.c / "AUTOEXEC.QV"));
   // The launcher ran Bootmoat's removal for drive C, which took its driver away.
@@ -72,7 +66,7 @@ TEST(WholeRemoval, WithoutABackupTheWarningBoxWaitsForEnter) {
   for (const char* name : {"box", "still"})
     EXPECT_EQ(pc.screens.at(name).Text(8, 36, 8), "WARNING!") << name;
   EXPECT_EQ(i.Batch(), kBatch);
-  EXPECT_EQ(HostFiles(pc.c / "QVMAIN"), std::vector<std::string>{});
+  EXPECT_EQ(HostNames(pc.c / "QVMAIN"), std::vector<std::string>{});
   EXPECT_EQ(pc.BmoatTails().back(), "/BMR=C");
 }
 
@@ -84,7 +78,7 @@ TEST(WholeRemoval, WithoutBootmoatsDriverTheLauncherStartsNothing) {
   EXPECT_EQ(pc.Run("Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BmoatTails(), std::vector<std::string>{});
   EXPECT_EQ(i.Batch(), kBatch);
-  EXPECT_EQ(HostFiles(pc.c / "QVMAIN"), std::vector<std::string>{});
+  EXPECT_EQ(HostNames(pc.c / "QVMAIN"), std::vector<std::string>{});
   const std::vector<std::string> note = {
       "The Quorvane program files have been removed from the system.", "",
       "Note: The hard disk protection program (BMOAT) does not appear to",
@@ -101,7 +95,7 @@ TEST(WholeRemoval, AProductDirectoryOnDriveD) {
   ASSERT_TRUE(std::filesystem::exists(d / "QVMAIN" / "QVMAIN.EXE"));
   EXPECT_EQ(pc.Run("D Enter !dump found Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 196);
   EXPECT_EQ(testing::TrimRight(pc.screens.at("found").Text(6, 5, 70)), "  D:\\QVMAIN directory.");
-  EXPECT_EQ(HostFiles(d / "QVMAIN"), std::vector<std::string>{});
+  EXPECT_EQ(HostNames(d / "QVMAIN"), std::vector<std::string>{});
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_EQ(pc.BmoatTails(), (std::vector<std::string>{"/BMI=D", "/BMR=D"}));
 }

@@ -22,6 +22,7 @@
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
+#include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
 namespace removal::testing {
@@ -30,28 +31,8 @@ using pc::testing::ReadHostFile;
 using pc::testing::WriteHostFile;
 
 // What the screen showed at a !dump of the key script.
-struct Snapshot {
-  std::array<std::string, 25> rows;
-  std::array<std::array<uint8_t, 80>, 25> attrs{};
-  std::string Row(int row) const { return rows[static_cast<size_t>(row - 1)]; }
-  std::string Text(int row, int col, size_t count) const {
-    return Row(row).substr(static_cast<size_t>(col - 1), count);
-  }
-  uint8_t Attr(int row, int col) const {
-    return attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
-  }
-};
-
-inline Snapshot TakeSnapshot(pc::Machine& m) {
-  Snapshot s;
-  for (int r = 1; r <= 25; ++r) {
-    s.rows[static_cast<size_t>(r - 1)] = pc::testing::ScreenRow(m, r);
-    for (int c = 1; c <= 80; ++c)
-      s.attrs[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] =
-          pc::testing::CellAttr(m, r, c);
-  }
-  return s;
-}
+using world::Snapshot;
+using world::TakeSnapshot;
 
 // The colours of the test PC's VGA.
 inline constexpr uint8_t kTextAttr = 0x1F;
@@ -111,14 +92,9 @@ inline std::vector<std::string> BoxLines(const Snapshot& s) {
 // Key script tokens that replace an input field's text: the new text, then Del often enough to
 // take away what the field held after it.
 inline std::string Retype(std::string_view text) {
-  std::string script = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') script.push_back('\\');
-    script.push_back(c);
-  }
-  script += "\"";
-  for (int i = 0; i < 65; ++i) script += " Del";
-  return script + " ";
+  std::string script = world::Typed(text);
+  for (int i = 0; i < 65; ++i) script += "Del ";
+  return script;
 }
 
 // Records the texts that pass through one stretch of a screen row, as each later write into
@@ -216,33 +192,18 @@ class RemovalPc {
       return files->InsertMedium(drive, path, false);
     };
     actions.eject = [files](char drive) { return files->EjectMedium(drive); };
-    source = std::make_shared<world::ScriptKeySource>(parsed.steps, actions);
-    machine->keyboard().SetSource(source);
-    machine->kernel().RunCommand(command);
-    EXPECT_EQ(source->error(), "");
+    const world::ScriptedRun run = world::RunScripted(*machine, parsed.steps, actions, command);
+    EXPECT_FALSE(run.keys_ran_out) << "the program waited for a key after the script's last";
+    EXPECT_EQ(run.script_error, "");
     if (!keys_may_remain) {
-      EXPECT_EQ(source->remaining(), 0u) << "keys left over";
+      EXPECT_EQ(run.keys_left, 0u) << "keys left over";
     }
     return QvcopyCode();
   }
 
-  int QvcopyCode() const {
-    int code = -1;
-    const std::string end = "QVCOPY.EXE code ";  // after "end " and the name as it was given
-    for (const std::string& line : machine->log().lines())
-      if (size_t at = line.find(end); line.rfind("end ", 0) == 0 && at != std::string::npos)
-        code = std::stoi(line.substr(at + end.size()));
-    return code;
-  }
+  int QvcopyCode() const { return world::ExitCodeOf(machine->log(), {"QVCOPY.EXE"}); }
   // The command tails with which BMOAT.EXE was started.
-  std::vector<std::string> BmoatTails() const {
-    std::vector<std::string> tails;
-    const std::string load = "load BMOAT.EXE tail \"";
-    for (const std::string& line : machine->log().lines())
-      if (line.rfind(load, 0) == 0)
-        tails.push_back(line.substr(load.size(), line.find('"', load.size()) - load.size()));
-    return tails;
-  }
+  std::vector<std::string> BmoatTails() const { return world::BmoatTails(machine->log()); }
 
   // The key script line that puts the Bootmoat disk into drive A:.
   std::string InsertBootmoat() const { return "\n!insert A: \"" + bootmoat.string() + "\"\n"; }
@@ -256,17 +217,11 @@ class RemovalPc {
     count = std::min(count, rows.size());
     return {rows.end() - static_cast<std::ptrdiff_t>(count), rows.end()};
   }
-  int Tones() const {
-    const auto& lines = machine->log().lines();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.rfind("tone 880", 0) == 0;
-    }));
-  }
+  int Tones() const { return world::CountTones(machine->log(), world::kErrorBeepHz); }
   char CurrentDrive() { return static_cast<char>('A' + builder.files->dos().current_drive()); }
 
   pc::testing::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
-  std::shared_ptr<world::ScriptKeySource> source;
   std::map<std::string, Snapshot> screens;
   bool keys_may_remain = false;
   std::filesystem::path a, c, bootmoat;
