@@ -3,6 +3,7 @@
 #include <array>
 
 #include "frontend/options.h"
+#include "pc/video.h"
 
 namespace frontend {
 
@@ -190,7 +191,7 @@ std::string BashCompletion(const std::vector<CommandDoc>& commands) {
   std::string names;
   for (const CommandDoc& command : commands) names += std::string(command.name) + " ";
   std::string adapters;
-  for (std::string_view adapter : kAdapterNames) adapters += std::string(adapter) + " ";
+  for (std::string_view adapter : pc::kAdapterNames) adapters += std::string(adapter) + " ";
   std::string out =
       "# bash completion for qvpc, written by `qvpc completion bash`.\n"
       "_qvpc() {\n"
