@@ -8,6 +8,7 @@
 #include "convert/dos_files.h"
 #include "dos/error_state.h"
 #include "dos/file_services.h"
+#include "dos/service_frame.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "ui/console.h"
@@ -108,18 +109,29 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
   qvcopy::WriteLine(q, kPromptOffset, "  Installing the Quorvane program files... please wait");
 }
 
-void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes) {
-  std::string buffer(buffer_bytes, ' ');
-  int16_t status = 0;
-  dos::CopyFile(q.dos, from, to, buffer, status);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
-}
-
 // FileExists, where a search that fails ends the run: it says nothing about the file.
 bool Found(qvcopy::QvCopy& q, const std::string& path) {
   const bool found = dos::FileExists(q.dos, path) != 0;
   if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
   return found;
+}
+
+// The name a copy has while it is made: the destination's with the extension $$T.
+std::string PartialName(const std::string& to) {
+  const size_t name = to.rfind('\\') + 1;
+  const size_t dot = to.find('.', name);
+  return to.substr(0, dot == std::string::npos ? to.size() : dot) + ".$$T";
+}
+
+// A copy that fails leaves no half file under the destination's name: the file is made under
+// its partial name and takes the destination's name only when it is whole. (A product file cut
+// short could be taken for the user's data, or run, by a later start.)
+void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes) {
+  const std::string partial = PartialName(to);
+  std::string buffer(buffer_bytes, ' ');
+  int16_t status = 0;
+  dos::CopyFile(q.dos, from, partial, buffer, status);
+  PutInPlace(q, partial, to);
 }
 
 // The copy is made under a name of its own and takes the saved copy's name only when it is
@@ -182,6 +194,19 @@ void RestoreDataFiles(qvcopy::QvCopy& q) {
 
 }  // namespace
 
+void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to) {
+  if (!dos::DosFailed(q.dos)) {
+    const bool there = dos::FileExists(q.dos, to) != 0;
+    if (!dos::DosFailed(q.dos) && there) qvcopy::EraseWithinServices(q, to);
+  }
+  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, to);
+  if (!dos::DosFailed(q.dos)) return;
+  const uint16_t error = dos::DosErrorCode(q.dos);
+  qvcopy::EraseWithinServices(q, partial);
+  dos::SetDosError(q.dos, error);
+  StopAfterFileFailure(q);
+}
+
 void StopAfterFileFailure(qvcopy::QvCopy& q) {
   const std::string reason = dos::DosErrorText(q.dos, dos::DosErrorCode(q.dos));
   ui::ErrorReport(q.ui, reason, "Unable to continue.  Please correct the problem",
@@ -201,8 +226,11 @@ void CopyProgramFiles(qvcopy::QvCopy& q) {
   WaitForProgramDisk(q);
   // Before anything is saved: a conversion stopped between deleting a data file and renaming
   // its new content leaves that file missing, and its content only in a temporary file.
-  convert::DosFiles files(q.ctx.machine);
-  convert::ClearStoppedConversion(files, q.target_dir);
+  // Inside the services' frame, so that a faulty drive answers with an error, not DOS's prompt.
+  dos::RunService(q.dos, [&q] {
+    convert::DosFiles files(q.ctx.machine);
+    convert::ClearStoppedConversion(files, q.target_dir);
+  });
   if (!q.overwrite_data) SaveDataFiles(q);
   DeleteOldReadMeFiles(q);
   CopyFileList(q);
