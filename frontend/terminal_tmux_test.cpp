@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -426,6 +427,66 @@ TEST_F(TerminalTmuxTest, ACrashGivesTheTerminalBackAndTheSignalStillEndsQvpc) {
           << all;
     }
   }
+}
+
+// The contents of a folder tree: each file's path and bytes.
+std::map<std::string, std::string> TreeContents(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), root).string()] = ReadHostFile(entry.path());
+  }
+  return files;
+}
+
+// An installation typed at the terminal with --record, the Bootmoat disk put in from the F12
+// menu; the key script it wrote, replayed headless on a C: like the one the terminal run began
+// with, gives the same last screen and the same files.
+TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFiles) {
+  const auto d = dir_.path();
+  const std::filesystem::path media =
+      std::filesystem::path(qvpc_).parent_path().parent_path() / "media";
+  ASSERT_TRUE(std::filesystem::exists(media / "quorvane" / "INSTALL.EXE")) << media;
+  for (const char* c : {"c1", "c2"}) {
+    std::filesystem::create_directories(d / c);
+    std::ofstream(d / c / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";
+  }
+  std::string qvpc = Quote(qvpc_) + " run --drive A:" + Quote((media / "quorvane").string()) +
+                     " --drive C:" + Quote((d / "c1").string()) + " --media " +
+                     Quote("Bootmoat disk=" + (media / "bootmoat").string()) + " --record " +
+                     Quote((d / "rec.keys").string()) + " --screen " + Quote((d / "s1").string()) +
+                     " A:INSTALL";
+  ASSERT_TRUE(
+      tmux_->Start("w", "sh -c " + Quote(qvpc + "; echo \"qvpc ended with $?\"; exec sleep 600")));
+  ASSERT_TRUE(tmux_->Shows("w", "Install Program on Hard-Drive")) << tmux_->Screen("w");
+  // Each key once the screen shows, so that none is typed ahead.
+  auto type = [&](const std::string& key) {
+    std::string before = tmux_->Screen("w");
+    tmux_->Keys("w", key);
+    return Tmux::Until([&] { return tmux_->Screen("w") != before; });
+  };
+  for (const char* key : {"I", "Enter", "Enter", "Enter", "Space", "Enter", "Enter", "Enter"})
+    ASSERT_TRUE(type(key)) << key << "\n" << tmux_->Screen("w");
+  ASSERT_TRUE(type("F12"));
+  ASSERT_TRUE(tmux_->Shows("w", "Bootmoat disk"));
+  ASSERT_TRUE(type("1"));  // the Bootmoat disk into A:
+  tmux_->Keys("w", "Space");
+  ASSERT_EQ(tmux_->Ended("w"), 0) << tmux_->Screen("w", false, true);
+
+  const std::string script = ReadHostFile(d / "rec.keys");
+  EXPECT_NE(script.find("# waits: "), std::string::npos) << script;
+  EXPECT_NE(script.find("!insert A: \"" + (media / "bootmoat").string() + "\""), std::string::npos)
+      << script;
+  std::string replay = Quote(qvpc_) + " run --drive A:" + Quote((media / "quorvane").string()) +
+                       " --drive C:" + Quote((d / "c2").string()) + " --keys " +
+                       Quote((d / "rec.keys").string()) + " --screen " +
+                       Quote((d / "s2").string()) + " A:INSTALL";
+  ASSERT_TRUE(Shell(replay)) << script;
+  EXPECT_EQ(ReadHostFile(d / "s2"), ReadHostFile(d / "s1"));
+  EXPECT_NE(ReadHostFile(d / "s1").find("BMDRVR.SYS written."), std::string::npos);
+  auto installed = TreeContents(d / "c1");
+  EXPECT_TRUE(installed.count("QVMAIN/QVPROF"));
+  EXPECT_EQ(TreeContents(d / "c2"), installed);
 }
 
 }  // namespace
