@@ -375,8 +375,9 @@ TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
   struct Case {
     const char* fault;
     ConversionResult code;
-    int replaced;                 // conversions done before the failing one
-    const char* holds_data = "";  // the temporary file left with the failing file's new data
+    int replaced;  // conversions done before the failing one
+    // The failing file's new content reached its name through a copy: its rename failed.
+    bool copied = false;
   };
   const Case kCases[] = {
       {"C:create:FN200000:error=5", 5, 0},
@@ -395,9 +396,9 @@ TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
       {"C:delete:QVLOG:error=5", 13, 0},
       {"C:delete:QVUSERS.DBF:error=5", 13, 1},
       {"C:delete:QVPROF:error=5", 14, 2},
-      {"C:rename:FN200000:error=5", 14, 0, "FN200000"},
-      {"C:rename:FN100000:error=5", 14, 1, "FN100000"},
-      {"C:rename:FN300000:error=5", 13, 2, "FN300000"},
+      {"C:rename:FN200000:error=5", 14, 0, true},
+      {"C:rename:FN100000:error=5", 14, 1, true},
+      {"C:rename:FN300000:error=5", 13, 2, true},
   };
   const std::vector<std::string> order = {"QVLOG", "QVUSERS.DBF", "QVPROF"};
   const Files converted = ConvertedFiles();
@@ -408,12 +409,21 @@ TEST_F(DataConversionTest, EachFailingStepGivesItsCode) {
     EXPECT_EQ(Convert("C:\\QVMAIN"), c.code);
     Files expected = EarlierFiles();
     for (int i = 0; i < c.replaced; ++i) expected[order[i]] = converted.at(order[i]);
-    if (*c.holds_data) {
-      expected.erase(order[c.replaced]);
-      expected[c.holds_data] = converted.at(order[c.replaced]);
-    }
+    if (c.copied) expected[order[c.replaced]] = converted.at(order[c.replaced]);
     EXPECT_EQ(Folder(), expected);
   }
+}
+
+// A rename that fails and a copy that cannot be made either: the temporary file keeps the only
+// copy of the new content, and nothing half-written has the data file's name.
+TEST_F(DataConversionTest, WhenTheRenameAndTheCopyFailTheTemporaryFileKeepsTheData) {
+  Fresh(EarlierFiles(), {"C:rename:FN200000:error=5", "C:write:5:device=10"});
+  FailCriticalErrors();
+  EXPECT_EQ(Convert("C:\\QVMAIN"), 14);
+  Files expected = EarlierFiles();
+  expected.erase("QVLOG");
+  expected["FN200000"] = ConvertedFiles().at("QVLOG");
+  EXPECT_EQ(Folder(), expected);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ using ConvertStep =
 // created, and convert writes the new content. Any code from convert removes the temporary file
 // and leaves the data file as it was; after a complete conversion the data file is deleted and
 // the temporary file takes its name. The codes say which step failed. When the rename fails the
-// data file is gone and the temporary file holds the only copy of the data, so it is left in
-// place.
+// data file is gone and the temporary file holds the only copy of the data: its content is
+// copied under the data file's name, and the temporary file is removed only once that copy is
+// whole (else it stays, and nothing half-written takes the data file's name).
 ConversionResult ReplaceThroughTemporary(DosFiles& files, std::string_view data_path,
                                          std::string_view temporary_path,
                                          const ConversionCodes& codes, const ConvertStep& convert);

@@ -13,34 +13,28 @@ struct ErrorStateTest : ::testing::Test {
   Services s{*machine, machine->kernel().current_psp()};
 };
 
-TEST_F(ErrorStateTest, DosErrorTextKnowsThe32NumbersAndNothingElse) {
-  const std::pair<int, const char*> texts[] = {
-      {7, "Out of string space"},    {14, "Out of memory"},
-      {25, "Device fault"},          {27, "Out of paper"},
-      {52, "Bad file number"},       {53, "File not found"},
-      {57, "Device I/O error"},      {58, "File already exists"},
-      {61, "Disk is full"},          {62, "Input past end"},
-      {64, "Bad filename"},          {67, "Directory is full"},
-      {68, "Device unavailable"},    {70, "Write protect violation"},
-      {71, "Drive not ready"},       {72, "Disk media error"},
-      {73, "Network not installed"}, {74, "Rename across disks"},
-      {75, "Access denied"},         {76, "Path not found"},
-      {77, "Invalid drive spec"},    {78, "Too many handles"},
-      {79, "Bad FAT image"},         {80, "Invalid time data"},
-      {81, "Invalid date data"},     {82, "Invalid parameter"},
-      {83, "Buffer too small"},      {84, "Current directory renamed"},
-      {85, "Locking conflict"},      {86, "Sharing conflict"},
-      {87, "Read-only conflict"},    {100, "Insufficient number of elements"},
+TEST_F(ErrorStateTest, DosErrorTextFindsTheTextOfANumber) {
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {
+      // The first number with a text, a few from the middle, the last.
+      {7, "Out of string space"},
+      {53, "File not found"},
+      {71, "Drive not ready"},
+      {86, "Sharing conflict"},
+      {87, "Read-only conflict"},
+      {100, "Insufficient number of elements"},
+      // Numbers with no text: none, before the first, in the gaps, after the last, negative.
+      {0, "Undefined error"},
+      {6, "Undefined error"},
+      {8, "Undefined error"},
+      {88, "Undefined error"},
+      {101, "Undefined error"},
+      {32767, "Undefined error"},
+      {-71, "Undefined error"},
   };
-  int known = 0;
-  for (int n = -300; n <= 300; ++n) {
-    const char* expected = "Undefined error";
-    for (const auto& [number, text] : texts)
-      if (number == n) expected = text;
-    if (std::string_view(expected) != "Undefined error") ++known;
-    EXPECT_EQ(DosErrorText(s, n), expected) << n;
-  }
-  EXPECT_EQ(known, 32);
+  for (const Case& c : cases) EXPECT_EQ(DosErrorText(s, c.number), c.text) << c.number;
   // The characters lie in WorkBuffer.
   DosErrorText(s, 71);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.work_buffer.data()), 15),

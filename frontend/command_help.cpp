@@ -3,6 +3,7 @@
 #include <array>
 
 #include "frontend/options.h"
+#include "pc/video.h"
 
 namespace frontend {
 
@@ -11,8 +12,11 @@ namespace {
 constexpr size_t kWidth = 79;
 constexpr size_t kOptionColumn = 28;
 
-constexpr std::array<OptionDoc, 1> kDemoOptions = {{
+constexpr std::array<OptionDoc, 2> kDemoOptions = {{
     {"--earlier", "", false, "put an earlier installation into C:\\QVMAIN, for the update path"},
+    {"--images", "", false, "run the PC on FAT disk images instead of folders",
+     "A: the Quorvane disk's image, the Bootmoat image in the disk menu; C: and D: 32 MB FAT16 "
+     "hard-disk images, DIR/c.img and DIR/d.img, made the first time"},
 }};
 
 constexpr std::string_view kRunNotes =
@@ -93,8 +97,11 @@ std::vector<CommandDoc> Commands() {
                       "[DIR]",
                       "set up the demo PC in DIR (default ./demo-pc) once; run the installer",
                       {{"options", {kDemoOptions.begin(), kDemoOptions.end()}}}});
-  commands.push_back(
-      {"mkdist", "DIR", "write the media: DIR/quorvane, DIR/bootmoat and DIR/earlier", {}});
+  commands.push_back({"mkdist",
+                      "DIR",
+                      "write the media: DIR/quorvane, DIR/bootmoat, DIR/earlier, and the images "
+                      "DIR/quorvane.img, DIR/bootmoat.img",
+                      {}});
   commands.push_back(
       {"inspect", "FILE", "show a data file of the product (settings, log, users), decoded", {}});
   commands.push_back({"help",
@@ -184,7 +191,7 @@ std::string BashCompletion(const std::vector<CommandDoc>& commands) {
   std::string names;
   for (const CommandDoc& command : commands) names += std::string(command.name) + " ";
   std::string adapters;
-  for (std::string_view adapter : kAdapterNames) adapters += std::string(adapter) + " ";
+  for (std::string_view adapter : pc::kAdapterNames) adapters += std::string(adapter) + " ";
   std::string out =
       "# bash completion for qvpc, written by `qvpc completion bash`.\n"
       "_qvpc() {\n"

@@ -51,7 +51,7 @@ TEST(Help, EveryCommandAndTheVersionAnswerWithTheirTextAndStatusZero) {
   }
   EXPECT_EQ(Call({"--version"}).out, "qvpc " + std::string(kQvpcVersion) + "\n");
   Result demo = Call({"demo", "--help"});
-  EXPECT_EQ(demo.out.rfind("usage: qvpc demo [--earlier] [DIR]\n", 0), 0u) << demo.out;
+  EXPECT_EQ(demo.out.rfind("usage: qvpc demo [--earlier] [--images] [DIR]\n", 0), 0u) << demo.out;
   Result none = Call({});
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("usage: qvpc run "), std::string::npos);
@@ -101,7 +101,8 @@ TEST(Help, TheDemoTakesTheOptionsItsHelpNamesAndRefusesOthers) {
   }
   Result bad = Call({"demo", "--nosuch"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "qvpc demo: unknown option --nosuch\nusage: qvpc demo [--earlier] [DIR]\n");
+  EXPECT_EQ(bad.err,
+            "qvpc demo: unknown option --nosuch\nusage: qvpc demo [--earlier] [--images] [DIR]\n");
 }
 
 // The completion script offers the commands, the options of a command and the adapters.
@@ -116,7 +117,7 @@ TEST(Help, TheBashCompletionOffersCommandsOptionsAndAdapters) {
       {"qvpc de", 1, "demo"},
       {"qvpc run --ad", 2, "--adapter"},
       {"qvpc run --adapter ega", 3, "ega-mono ega ega-ecd"},
-      {"qvpc demo --", 2, "--help --earlier"},
+      {"qvpc demo --", 2, "--help --earlier --images"},
       {"qvpc help ke", 2, "keys"},
   };
   for (const Case& c : cases) {

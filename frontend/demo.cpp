@@ -6,11 +6,16 @@
 #include <charconv>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
 #include "frontend/dos_error_text.h"
+#include "pc/fat_format.h"
+#include "pc/fat_image.h"
 #include "pc/host_folder.h"
+#include "pc/medium_copy.h"
+#include "world/disk_images.h"
 #include "world/media.h"
 
 namespace frontend {
@@ -31,18 +36,100 @@ int DosAttributes(const std::filesystem::path& path) {
   return attributes;
 }
 
+constexpr uint64_t kDigestStart = 14695981039346656037ull;
+
+// One step of FNV-1a over more bytes.
+uint64_t DigestMore(uint64_t hash, std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash;
+}
+
 // FNV-1a over the file's bytes; 0 when it cannot be read.
 uint64_t Digest(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 0;
-  uint64_t hash = 14695981039346656037ull;
+  uint64_t hash = kDigestStart;
   char buffer[65536];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
-      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
-    }
+    hash = DigestMore(hash, std::span(reinterpret_cast<const uint8_t*>(buffer),
+                                      static_cast<size_t>(in.gcount())));
   }
   return hash;
+}
+
+// A blank hard-disk image, made once, holding AUTOEXEC.BAT when `with_autoexec` and, when
+// `earlier` names a folder, a copy of it in \QVMAIN; what the image holds already is kept.
+std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_autoexec,
+                               const std::filesystem::path& earlier, DemoSetUp& result) {
+  if (!std::filesystem::exists(image)) {
+    std::string error;
+    std::optional<pc::FatLayout> layout = pc::HardDiskLayout(kDemoHardDiskBytes, error);
+    if (!layout) return error;
+    error = pc::WriteBlankImage(image, *layout, {"", world::StampNow(), 0});
+    if (!error.empty()) return error;
+  }
+  if (!with_autoexec && earlier.empty()) return {};
+  pc::FatImageOpen opened = pc::OpenFatImage(image, {});
+  if (!opened.medium) return image.string() + ": " + opened.error;
+  pc::Medium& disk = *opened.medium;
+  const pc::DosStamp now = world::StampNow();
+  const pc::DosPath autoexec = {*pc::ParseDosName("AUTOEXEC.BAT")};
+  if (with_autoexec && disk.Stat(autoexec).status == pc::MediumStatus::kNotFound) {
+    auto file = disk.CreateFile(autoexec, pc::dos_attr::kArchive, now);
+    pc::MediumStatus s = file.status;
+    if (file.ok())
+      s = file.value->Write(
+          0, std::span(reinterpret_cast<const uint8_t*>(kAutoexec.data()), kAutoexec.size()));
+    if (s != pc::MediumStatus::kOk)
+      return "cannot write C:\\AUTOEXEC.BAT on " + image.string() + ": " +
+             std::string(pc::MediumStatusText(s));
+  }
+  if (earlier.empty()) return {};
+  const pc::DosPath qvmain = {*pc::ParseDosName("QVMAIN")};
+  if (disk.Stat(qvmain).status != pc::MediumStatus::kNotFound) {
+    result.notes.push_back("C:\\QVMAIN is there already, so --earlier leaves it as it is");
+    return {};
+  }
+  pc::HostFolder::MountResult from = pc::HostFolder::Mount(earlier, {512, 64, 65524, 512});
+  if (!from.medium) return from.error;
+  std::string error;
+  if (pc::MediumStatus s = disk.MakeDirectory(qvmain, now); s != pc::MediumStatus::kOk)
+    error = std::string(pc::MediumStatusText(s));
+  else
+    error = pc::CopyMediumTree(*from.medium, {}, disk, qvmain);
+  if (!error.empty()) return "cannot copy the earlier installation: " + error;
+  result.notes.push_back("put an earlier installation into C:\\QVMAIN");
+  return {};
+}
+
+void SnapshotDirectory(pc::Medium& disk, const pc::DosPath& dir, FolderSnapshot& snap) {
+  pc::MediumResult<std::vector<pc::DirEntry>> listed = disk.List(dir);
+  if (!listed.ok()) return;
+  for (const pc::DirEntry& e : listed.value) {
+    const std::string name = e.name.ToString();
+    if (name == "." || name == ".." || (e.attributes & pc::dos_attr::kVolume) != 0) continue;
+    pc::DosPath path = dir;
+    path.push_back(e.name);
+    FileState& st = snap["\\" + pc::DosPathToString(path)];
+    st.directory = e.is_directory();
+    if (st.directory) {
+      SnapshotDirectory(disk, path, snap);
+      continue;
+    }
+    st.size_bytes = e.size_bytes;
+    st.attributes = e.attributes;
+    st.mtime_ns = pc::DosStampToUnixSeconds(e.stamp) * 1'000'000'000;
+    pc::MediumResult<std::unique_ptr<pc::MediumFile>> file = disk.OpenFile(path, false);
+    if (!file.ok()) continue;
+    std::vector<uint8_t> buffer(32768);
+    st.digest = kDigestStart;
+    for (uint32_t offset = 0;;) {
+      pc::MediumResult<uint32_t> got = file.value->Read(offset, buffer);
+      if (!got.ok() || got.value == 0) break;
+      st.digest = DigestMore(st.digest, std::span(buffer).first(got.value));
+      offset += got.value;
+    }
+  }
 }
 
 // Splits off the first word of `text`.
@@ -126,12 +213,35 @@ std::string DosPath(char drive, const std::string& path) {
 
 }  // namespace
 
-DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier) {
+std::filesystem::path DemoDiskPath(const std::filesystem::path& dir, const DemoDrive& drive,
+                                   bool images) {
+  return dir / (std::string(drive.folder) + (images ? ".img" : ""));
+}
+
+std::filesystem::path DemoFloppyPath(const std::filesystem::path& dir, std::string_view disk,
+                                     bool images) {
+  return dir / "media" / (std::string(disk) + (images ? ".img" : ""));
+}
+
+DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images) {
   DemoSetUp result;
   std::error_code ec;
   if (!std::filesystem::exists(dir / "media" / "quorvane" / "INSTALL.EXE")) {
     result.error = world::WriteMedia(dir / "media");
     if (!result.error.empty()) return result;
+  } else if (images && !std::filesystem::exists(DemoFloppyPath(dir, "bootmoat", true))) {
+    // A PC set up before the media came as images too.
+    result.error = world::WriteMediaImages(dir / "media");
+    if (!result.error.empty()) return result;
+  }
+  if (images) {
+    for (const DemoDrive& drive : kDemoDrives) {
+      const bool c = drive.letter == 'C';
+      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), c,
+                                        c && earlier ? dir / "media" / "earlier" : "", result);
+      if (!result.error.empty()) return result;
+    }
+    return result;
   }
   for (const DemoDrive& drive : kDemoDrives) {
     std::filesystem::create_directories(dir / drive.folder, ec);
@@ -192,6 +302,15 @@ FolderSnapshot SnapshotFolder(const std::filesystem::path& root) {
     }
     snap[dos] = st;
   }
+  return snap;
+}
+
+FolderSnapshot SnapshotDisk(const std::filesystem::path& disk) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(disk, ec)) return SnapshotFolder(disk);
+  FolderSnapshot snap;
+  pc::FatImageOpen opened = pc::OpenFatImage(disk, {true, 0});
+  if (opened.medium) SnapshotDirectory(*opened.medium, {}, snap);
   return snap;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace frontend {
@@ -15,11 +16,13 @@ struct DemoSetUp {
   std::vector<std::string> notes;
 };
 
-// The demo PC's folders under DIR: media/ (the three media), c/ (drive C:, a hard disk with a
-// small AUTOEXEC.BAT) and d/ (drive D:, an empty hard disk). With `earlier`, C:\QVMAIN holds an
+// The demo PC's folders under DIR: media/ (the three media, and the two floppies as images), c/
+// (drive C:, a hard disk with a small AUTOEXEC.BAT) and d/ (drive D:, an empty hard disk). With
+// `images`, C: and D: are the hard-disk images c.img and d.img instead (FAT16, kDemoHardDiskBytes,
+// made the first time) and A: takes the floppy images. With `earlier`, C:\QVMAIN holds an
 // earlier installation; when C:\QVMAIN is there already it is kept, and a note says so. What
 // exists already is kept, so the PC lives on between demos.
-DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier);
+DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images = false);
 
 // The drives of the demo PC and their folders under DIR.
 struct DemoDrive {
@@ -27,6 +30,16 @@ struct DemoDrive {
   const char* folder;
 };
 inline constexpr DemoDrive kDemoDrives[] = {{'C', "c"}, {'D', "d"}};
+
+// The size of the demo's hard-disk images: a partition of type 04h, which DOS 3.30 reads.
+inline constexpr uint64_t kDemoHardDiskBytes = uint64_t{32} << 20;
+
+// Where a demo drive's disk is: its folder, or with `images` its image file ("c.img").
+std::filesystem::path DemoDiskPath(const std::filesystem::path& dir, const DemoDrive& drive,
+                                   bool images);
+// The Quorvane and Bootmoat disks: media/quorvane and media/bootmoat, or their images.
+std::filesystem::path DemoFloppyPath(const std::filesystem::path& dir, std::string_view disk,
+                                     bool images);
 
 // The entries of a folder tree by DOS path ("\QVMAIN\QV.EXE"): directories, and files with their
 // size, a digest of their bytes, their DOS attributes and modification time.
@@ -40,6 +53,9 @@ struct FileState {
 };
 using FolderSnapshot = std::map<std::string, FileState>;
 FolderSnapshot SnapshotFolder(const std::filesystem::path& root);
+// The same of a disk image, read through the image medium (times from the DOS stamps); a folder
+// is snapshot as a folder. Empty when the image cannot be read.
+FolderSnapshot SnapshotDisk(const std::filesystem::path& disk);
 
 // "added C:\QVMAIN\QV.EXE (544 bytes)", "changed C:\AUTOEXEC.BAT (40 bytes)", "stamp changed
 // C:\X.DAT (bytes and attributes as before)", "removed C:\OLD.TXT", "added directory C:\QVMAIN".

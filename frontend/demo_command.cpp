@@ -16,24 +16,26 @@ constexpr auto kHintTime = std::chrono::milliseconds(1200);
 
 // The demo PC's run: paths go straight into the options, never through the command-line syntax,
 // so that any folder name works.
-RunOptions DemoRun(const std::filesystem::path& dir) {
+RunOptions DemoRun(const std::filesystem::path& dir, bool images) {
   RunOptions o;
-  std::filesystem::path media = dir / "media";
+  const std::string quorvane = DemoFloppyPath(dir, "quorvane", images).string();
   DriveSpec a;
   a.letter = 'A';
   a.type = DriveType::kFloppy;
-  a.host_path = (media / "quorvane").string();
+  a.host_path = quorvane;
+  a.image = images;
   o.drives.push_back(a);
   for (const DemoDrive& d : kDemoDrives) {
     DriveSpec hard;
     hard.letter = d.letter;
     hard.type = DriveType::kHard;
-    hard.host_path = (dir / d.folder).string();
+    hard.host_path = DemoDiskPath(dir, d, images).string();
+    hard.image = images;
     o.drives.push_back(hard);
   }
   o.cwd_drive = 'A';
-  o.media = {{"Quorvane disk", (media / "quorvane").string()},
-             {"Bootmoat disk", (media / "bootmoat").string()}};
+  o.media = {{"Quorvane disk", quorvane},
+             {"Bootmoat disk", DemoFloppyPath(dir, "bootmoat", images).string()}};
   o.log_path = (dir / "last.log").string();
   o.report_path = (dir / "last.report").string();
   o.command = "A:INSTALL";
@@ -42,11 +44,12 @@ RunOptions DemoRun(const std::filesystem::path& dir) {
 
 }  // namespace
 
-// qvpc demo [--earlier] [DIR]: the installer on a ready-made PC, on the terminal.
+// qvpc demo [--earlier] [--images] [DIR]: the installer on a ready-made PC, on the terminal.
 int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   const std::vector<CommandDoc> commands = Commands();
   const CommandDoc& doc = *FindCommand(commands, "demo");
   bool earlier = false;
+  bool images = false;
   std::filesystem::path dir = "demo-pc";
   bool dir_given = false;
   for (const std::string& a : args) {
@@ -57,6 +60,8 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
     }
     if (a == "--earlier") {
       earlier = true;
+    } else if (a == "--images") {
+      images = true;
     } else if (dir_given) {
       err << "qvpc demo: one DIR only, not also " << a << "\n" << UsageText(doc);
       return 2;
@@ -69,20 +74,21 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
     err << "qvpc demo: the demo runs on a terminal; for scripted runs use qvpc run --keys\n";
     return 2;
   }
-  DemoSetUp setup = SetUpDemo(dir, earlier);
+  DemoSetUp setup = SetUpDemo(dir, earlier, images);
   if (!setup.error.empty()) {
     err << "qvpc demo: " << setup.error << "\n";
     return 1;
   }
   for (const std::string& note : setup.notes) out << "qvpc demo: " << note << "\n";
   std::vector<FolderSnapshot> before;
-  for (const DemoDrive& d : kDemoDrives) before.push_back(SnapshotFolder(dir / d.folder));
+  for (const DemoDrive& d : kDemoDrives)
+    before.push_back(SnapshotDisk(DemoDiskPath(dir, d, images)));
 
   out << "qvpc demo: F12 for disks (the Bootmoat disk is there) and for ending the run.\n"
       << std::flush;
   std::this_thread::sleep_for(kHintTime);
   RunOutcome outcome;
-  int status = RunWithOptions(DemoRun(dir), "qvpc demo", err, &outcome);
+  int status = RunWithOptions(DemoRun(dir, images), "qvpc demo", err, &outcome);
   if (!outcome.started) return status;
 
   out << "\nWhat happened:\n";
@@ -90,7 +96,7 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
   for (size_t i = 0; i < std::size(kDemoDrives); ++i) {
     const DemoDrive& d = kDemoDrives[i];
     std::vector<std::string> changes =
-        DescribeChanges(d.letter, before[i], SnapshotFolder(dir / d.folder));
+        DescribeChanges(d.letter, before[i], SnapshotDisk(DemoDiskPath(dir, d, images)));
     if (changes.empty()) {
       out << "Nothing changed on " << d.letter << ":.\n";
       continue;

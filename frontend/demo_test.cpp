@@ -119,3 +119,43 @@ TEST(Demo, AMangledLogNeverFaultsTheSummary) {
 
 }  // namespace
 }  // namespace frontend
+
+namespace frontend {
+namespace {
+
+TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
+  pc::testing::TempDir dir;
+  DemoSetUp setup = SetUpDemo(dir.path(), true, true);
+  ASSERT_EQ(setup.error, "");
+  EXPECT_EQ(setup.notes, std::vector<std::string>{"put an earlier installation into C:\\QVMAIN"});
+  for (const char* disk : {"quorvane", "bootmoat"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(DemoFloppyPath(dir.path(), disk, true))) << disk;
+  const std::filesystem::path c = DemoDiskPath(dir.path(), kDemoDrives[0], true);
+  const std::filesystem::path d = DemoDiskPath(dir.path(), kDemoDrives[1], true);
+  EXPECT_EQ(std::filesystem::file_size(c), kDemoHardDiskBytes);
+  EXPECT_EQ(std::filesystem::file_size(d), kDemoHardDiskBytes);
+  FolderSnapshot on_c = SnapshotDisk(c);
+  ASSERT_TRUE(on_c.count("\\AUTOEXEC.BAT"));
+  EXPECT_EQ(on_c["\\AUTOEXEC.BAT"].size_bytes, 41u);
+  EXPECT_TRUE(on_c["\\QVMAIN"].directory);
+  // The earlier installation with its bytes and attributes, as the folder has it.
+  for (const auto& [path, state] : SnapshotFolder(dir.path() / "media" / "earlier")) {
+    ASSERT_TRUE(on_c.count("\\QVMAIN" + path)) << path;
+    const FileState& copy = on_c["\\QVMAIN" + path];
+    EXPECT_EQ(copy.size_bytes, state.size_bytes) << path;
+    EXPECT_EQ(copy.digest, state.digest) << path;
+    EXPECT_EQ(copy.attributes, state.attributes) << path;
+  }
+  EXPECT_TRUE(SnapshotDisk(d).empty());
+
+  // Set up again, the disks are kept as they are.
+  const std::string before = pc::testing::ReadHostFile(c);
+  DemoSetUp again = SetUpDemo(dir.path(), true, true);
+  ASSERT_EQ(again.error, "");
+  ASSERT_EQ(again.notes.size(), 1u);
+  EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
+  EXPECT_EQ(pc::testing::ReadHostFile(c), before);
+}
+
+}  // namespace
+}  // namespace frontend

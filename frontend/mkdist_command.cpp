@@ -13,8 +13,8 @@ int MkdistCommand(std::span<const std::string> args, std::ostream& out, std::ost
     err << "qvpc mkdist: " << error << "\n";
     return 1;
   }
-  out << "wrote " << args[0] << "/quorvane, " << args[0] << "/bootmoat and " << args[0]
-      << "/earlier\n";
+  out << "wrote " << args[0] << "/quorvane, " << args[0] << "/bootmoat, " << args[0]
+      << "/earlier and the images " << args[0] << "/quorvane.img, " << args[0] << "/bootmoat.img\n";
   return 0;
 }
 

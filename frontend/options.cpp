@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "pc/video.h"
+
 namespace frontend {
 namespace {
 
@@ -54,8 +56,7 @@ constexpr std::array<OptionInfo, 15> kOptions = {{
       "current drive and directory at the start (default: first drive)"}},
     {OptionId::kAdapter,
      true,
-     {"--adapter", "NAME", false, "the video adapter (default vga)",
-      "mda hercules cga ega-mono ega ega-ecd vga-mono vga vga-mono-colour mcga mcga-mono"}},
+     {"--adapter", "NAME", false, "the video adapter (default vga)", pc::kAdapterNameList}},
     {OptionId::kDos,
      true,
      {"--dos", "MAJOR.MINOR", false, "the DOS version INT 21h 30h reports (default 3.30)"}},
@@ -399,15 +400,14 @@ class RunParser {
       }
       case OptionId::kAdapter: {
         std::string name = Lower(value);
-        for (std::string_view known : kAdapterNames) {
-          if (known == name) {
-            options_.adapter = name;
-            return true;
-          }
+        if (pc::AdapterFromName(name)) {
+          options_.adapter = name;
+          return true;
         }
-        error_ = "unknown adapter " + Quoted(value) +
-                 " for --adapter (known: mda, hercules, cga, ega-mono, ega, ega-ecd, vga-mono, "
-                 "vga, vga-mono-colour, mcga, mcga-mono)";
+        std::string known;
+        for (std::string_view adapter : pc::kAdapterNames)
+          known += (known.empty() ? "" : ", ") + std::string(adapter);
+        error_ = "unknown adapter " + Quoted(value) + " for --adapter (known: " + known + ")";
         return false;
       }
       case OptionId::kDos: {

@@ -41,7 +41,7 @@ struct RunOptions {
   std::vector<DriveSpec> drives;  // in the order given
   char cwd_drive = 0;             // --cwd, default the first drive given
   std::string cwd_dir = "\\";     // upper case, from the root, no trailing backslash: "\\QVMAIN"
-  std::string adapter = "vga";    // one of kAdapterNames
+  std::string adapter = "vga";    // one of pc::kAdapterNames
   int dos_major = 3;
   int dos_minor = 30;  // as DOS 30h reports it: 3.30 is 3 and 30, 2.11 is 2 and 11
   int memory_kb = 640;
@@ -62,12 +62,6 @@ struct RunOptions {
   std::vector<NamedMedium> media;
   std::string command;  // such as "A:INSTALL"
   std::string tail;     // the words after COMMAND joined by single blanks, without a leading blank
-};
-
-// The video adapters of --adapter.
-inline constexpr std::string_view kAdapterNames[] = {
-    "mda", "hercules",        "cga",  "ega-mono",  "ega", "ega-ecd", "vga-mono",
-    "vga", "vga-mono-colour", "mcga", "mcga-mono",
 };
 
 // Exactly one of the two is set: options when the command line is good, else a message that

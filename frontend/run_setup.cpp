@@ -107,6 +107,7 @@ pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::st
     pc::DriveConfig c;
     c.kind = d.type == DriveType::kFloppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
     c.folder = d.host_path;
+    c.partition = d.partition.value_or(0);
     c.write_protected = d.read_only;
     c.size_bytes = d.size_bytes;
     if (d.bytes_per_sector) c.bytes_per_sector = static_cast<uint32_t>(*d.bytes_per_sector);

@@ -109,18 +109,29 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
   qvcopy::WriteLine(q, kPromptOffset, "  Installing the Quorvane program files... please wait");
 }
 
-void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes) {
-  std::string buffer(buffer_bytes, ' ');
-  int16_t status = 0;
-  dos::CopyFile(q.dos, from, to, buffer, status);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
-}
-
 // FileExists, where a search that fails ends the run: it says nothing about the file.
 bool Found(qvcopy::QvCopy& q, const std::string& path) {
   const bool found = dos::FileExists(q.dos, path) != 0;
   if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
   return found;
+}
+
+// The name a copy has while it is made: the destination's with the extension $$T.
+std::string PartialName(const std::string& to) {
+  const size_t name = to.rfind('\\') + 1;
+  const size_t dot = to.find('.', name);
+  return to.substr(0, dot == std::string::npos ? to.size() : dot) + ".$$T";
+}
+
+// A copy that fails leaves no half file under the destination's name: the file is made under
+// its partial name and takes the destination's name only when it is whole. (A product file cut
+// short could be taken for the user's data, or run, by a later start.)
+void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes) {
+  const std::string partial = PartialName(to);
+  std::string buffer(buffer_bytes, ' ');
+  int16_t status = 0;
+  dos::CopyFile(q.dos, from, partial, buffer, status);
+  PutInPlace(q, partial, to);
 }
 
 // The copy is made under a name of its own and takes the saved copy's name only when it is
@@ -182,6 +193,19 @@ void RestoreDataFiles(qvcopy::QvCopy& q) {
 }
 
 }  // namespace
+
+void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to) {
+  if (!dos::DosFailed(q.dos)) {
+    const bool there = dos::FileExists(q.dos, to) != 0;
+    if (!dos::DosFailed(q.dos) && there) qvcopy::EraseWithinServices(q, to);
+  }
+  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, to);
+  if (!dos::DosFailed(q.dos)) return;
+  const uint16_t error = dos::DosErrorCode(q.dos);
+  qvcopy::EraseWithinServices(q, partial);
+  dos::SetDosError(q.dos, error);
+  StopAfterFileFailure(q);
+}
 
 void StopAfterFileFailure(qvcopy::QvCopy& q) {
   const std::string reason = dos::DosErrorText(q.dos, dos::DosErrorCode(q.dos));

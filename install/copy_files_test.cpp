@@ -161,6 +161,28 @@ TEST(Copy, AnOldReadMeFileTheDriveWillNotDeleteIsLeftWithoutDossPrompt) {
   EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));
 }
 
+// The floppy fails part-way through one of the nine copies, whichever read it is: each file in
+// the target directory is then whole or not there, never cut short under its name.
+TEST(Copy, AFloppyThatFailsPartWayLeavesNoFileCutShort) {
+  const std::string keys =
+      std::string(kToSourceScreen) + "Enter Space Enter " + std::string(kDeclineTheRest);
+  InstallPc clean;
+  clean.Run(keys);
+  const std::string adapted = clean.Read('C', "QVMAIN\\QVPROF");
+  for (int n = 1; n <= 30; ++n) {
+    SCOPED_TRACE(n);
+    InstallPc pc;
+    pc.Fault("A:read:" + std::to_string(n) + ":device=11");
+    pc.Run(keys);
+    if (!pc.Exists('C', "QVMAIN")) continue;
+    for (const std::string& name : HostNames(pc.Host('C', "QVMAIN"))) {
+      const std::string bytes = pc.Read('C', "QVMAIN\\" + name);
+      if (name == "QVPROF" && bytes == adapted) continue;
+      EXPECT_EQ(bytes, pc.Read('A', name)) << name;
+    }
+  }
+}
+
 TEST(Copy, AFailedCopyStopsWithTheErrorTextAndKeepsTheSavedData) {
   struct Case {
     std::string name;

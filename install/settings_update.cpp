@@ -68,11 +68,12 @@ void AdaptSettingsFile(qvcopy::QvCopy& q) {
   const std::vector<std::string> adapted = convert::AdaptSettingsLines(
       std::span<const std::string>(lines).subspan(1), q.colour_monitor, q.target_dir);
   std::copy(adapted.begin(), adapted.end(), lines.begin() + 1);
-  dos::SaveTextFile(q.dos, path, lines);
-  if (!dos::DosFailed(q.dos)) return;
-  // A write that failed may have left the settings file cut short: the product could not start
-  // from it, so the installation does not go on as if it had succeeded.
-  StopAfterFileFailure(q);
+  // The settings are written whole under a name of their own first: a write that fails leaves
+  // the disk's settings file as it was, and the installation does not go on as if it had
+  // succeeded.
+  const std::string partial = q.target_dir + "\\QVPROF.$$T";
+  dos::SaveTextFile(q.dos, partial, lines);
+  PutInPlace(q, partial, path);
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
       {"C:open:QVPROF:error=5", "Access denied"},
       // The nine copies write once each; the tenth write on C: is the settings file's.
       {"C:write:10:device=10", "Device fault"},
+      {"C:write:10:full", "Disk is full"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -102,6 +103,9 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
     EXPECT_EQ(pc.ExitCode(), 2);
     EXPECT_TRUE(pc.final_screen.Lines().empty());
     EXPECT_EQ(pc.Read('C', "QVMAIN\\QVNOTES.EXE"), pc.Read('A', "QVNOTES.EXE"));  // all copied
+    // The disk's settings stay whole: they are written under a name of their own first.
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), pc.Read('A', "QVPROF"));
+    EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
     EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.BAT"));
     EXPECT_TRUE(pc.BmoatTails().empty());
   }

@@ -44,6 +44,7 @@ class FatImage : public Medium {
     g.root_entries = static_cast<uint16_t>(l.root_entries);
     return g;
   }
+  std::optional<uint64_t> ChangeCount() const override { return volume_->changes(); }
   uint32_t FreeClusters() override { return volume_->fat().free_count(); }
   std::string Identity() const override { return volume_->identity(); }
 
@@ -364,17 +365,17 @@ std::optional<std::string> FatImageIdentity(const std::filesystem::path& image, 
   return IdentityOf(st, partition);
 }
 
-FatImageOpen OpenFatImage(const std::filesystem::path& image, const FatImageOptions& options) {
-  FatImageOpen result;
+FatVolumeOpen OpenFatVolume(const std::filesystem::path& image, bool read_only, int partition) {
+  FatVolumeOpen result;
   const std::string named = image.string() + ": ";
-  bool writable = !options.read_only;
+  bool writable = !read_only;
   UniqueFd fd;
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   if (writable) {
-    fd = UniqueFd(open(image.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    fd = UniqueFd(open(image.c_str(), O_RDWR | flags));
     if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EPERM)) writable = false;
   }
-  if (!fd.valid())
-    fd = UniqueFd(open(image.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) fd = UniqueFd(open(image.c_str(), O_RDONLY | flags));
   if (!fd.valid()) {
     result.error = "cannot open image " + image.string() + ": " + std::strerror(errno);
     return result;
@@ -389,7 +390,7 @@ FatImageOpen OpenFatImage(const std::filesystem::path& image, const FatImageOpti
     return result;
   }
   const uint64_t image_bytes = static_cast<uint64_t>(st.st_size);
-  Located located = Locate(fd.get(), image_bytes, options.partition);
+  Located located = Locate(fd.get(), image_bytes, partition);
   if (!located.layout) {
     result.error = named + located.error;
     return result;
@@ -397,9 +398,8 @@ FatImageOpen OpenFatImage(const std::filesystem::path& image, const FatImageOpti
   const FatRegions& layout = *located.layout;
   // Only the entries the clusters use are read: at most 128 KB whatever the BPB says.
   const uint64_t used = (uint64_t{layout.clusters} + 2) * (layout.fat16 ? 16 : 12) / 8 + 1;
-  const uint64_t table_bytes =
-      std::min<uint64_t>(layout.fat_bytes(), (used + layout.bytes_per_sector - 1) /
-                                                 layout.bytes_per_sector * layout.bytes_per_sector);
+  const uint64_t bps = layout.bytes_per_sector;
+  const uint64_t table_bytes = std::min<uint64_t>(layout.fat_bytes(), (used + bps - 1) / bps * bps);
   std::vector<uint8_t> bytes(table_bytes);
   size_t done = 0;
   while (done < bytes.size()) {
@@ -418,10 +418,24 @@ FatImageOpen OpenFatImage(const std::filesystem::path& image, const FatImageOpti
     return result;
   }
   FatTable fat(std::move(bytes), layout.fat16, layout.clusters, layout.bytes_per_sector);
-  auto volume = std::make_shared<FatVolume>(std::move(fd), layout, std::move(fat), writable,
-                                            IdentityOf(st, options.partition));
-  result.medium = std::make_shared<FatImage>(std::move(volume));
-  result.write_protected = !writable;
+  result.volume = std::make_shared<FatVolume>(std::move(fd), layout, std::move(fat), writable,
+                                              IdentityOf(st, partition));
+  return result;
+}
+
+std::shared_ptr<Medium> MakeFatImageMedium(std::shared_ptr<FatVolume> volume) {
+  return std::make_shared<FatImage>(std::move(volume));
+}
+
+FatImageOpen OpenFatImage(const std::filesystem::path& image, const FatImageOptions& options) {
+  FatImageOpen result;
+  FatVolumeOpen opened = OpenFatVolume(image, options.read_only, options.partition);
+  if (!opened.volume) {
+    result.error = std::move(opened.error);
+    return result;
+  }
+  result.write_protected = !opened.volume->writable();
+  result.medium = MakeFatImageMedium(std::move(opened.volume));
   return result;
 }
 

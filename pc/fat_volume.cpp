@@ -43,6 +43,10 @@ MediumStatus FatVolume::ReadAt(uint64_t offset, std::span<uint8_t> out) {
 
 MediumStatus FatVolume::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
   if (!writable_) return MediumStatus::kWriteProtected;
+  if (writes_left_) {
+    if (*writes_left_ == 0) return MediumStatus::kIoError;
+    --*writes_left_;
+  }
   if (offset < layout_.base || offset > layout_.end() || data.size() > layout_.end() - offset) {
     return MediumStatus::kIoError;
   }
@@ -239,6 +243,7 @@ MediumResult<FatDirSlot> FatVolume::ReadSlotAt(uint64_t offset) {
 }
 
 MediumStatus FatVolume::WriteSlotAt(uint64_t offset, const FatDirSlot& slot) {
+  ++changes_;
   return WriteAt(offset, slot.raw);
 }
 

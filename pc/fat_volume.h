@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,6 +58,12 @@ class FatVolume {
   const FatTable& fat() const { return fat_; }
   bool writable() const { return writable_; }
   const std::string& identity() const { return identity_; }
+  // Goes up with every write to a directory entry: what listings and Stat show.
+  uint64_t changes() const { return changes_; }
+
+  // A program stopped part-way, for tests: after `writes` more writes nothing more reaches the
+  // image (each later write fails as a device error).
+  void StopWritesAfter(uint64_t writes) { writes_left_ = writes; }
 
   MediumStatus ReadAt(uint64_t offset, std::span<uint8_t> out);
   MediumStatus WriteAt(uint64_t offset, std::span<const uint8_t> data);
@@ -108,7 +115,18 @@ class FatVolume {
   bool writable_;
   std::string identity_;
   uint32_t next_free_ = 2;
+  uint64_t changes_ = 0;
+  std::optional<uint64_t> writes_left_;
   std::vector<std::weak_ptr<FatNode>> nodes_;
 };
+
+struct FatVolumeOpen {
+  std::shared_ptr<FatVolume> volume;  // null on failure
+  std::string error;
+};
+
+// The volume OpenFatImage puts behind its medium.
+FatVolumeOpen OpenFatVolume(const std::filesystem::path& image, bool read_only, int partition);
+std::shared_ptr<Medium> MakeFatImageMedium(std::shared_ptr<FatVolume> volume);
 
 }  // namespace pc

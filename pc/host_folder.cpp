@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <utility>
 
@@ -44,6 +45,18 @@ struct HostFolder::Volume {
   bool has_getxattrat = true;
   // The open files, by host inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileState>> files;
+  // Stored attributes read before, by host inode, with the inode's change time then: a change
+  // of the extended attribute moves that time, so an entry listed again is not read again
+  // while its time stays. Written attributes drop their inode's entry. An inode changed in the
+  // last moments is not kept: a host that stamps changes in coarse steps could give the next
+  // change the same time (the same care as for "racily clean" entries in git's index).
+  static constexpr int64_t kSettledNanoseconds = 100'000'000;
+  struct KnownAttributes {
+    struct timespec changed;
+    std::optional<uint8_t> stored;
+  };
+  std::map<std::pair<dev_t, ino_t>, KnownAttributes> attributes;
+  static constexpr size_t kKnownAttributes = 1 << 16;
 
   uint64_t ClustersFor(uint64_t bytes) const {
     const uint64_t cluster = geometry.cluster_bytes();
@@ -96,32 +109,22 @@ struct XattrArgs {
   uint32_t flags;
 };
 
+// What host errors mean on the medium; any other error is the device's.
+constexpr std::pair<int, MediumStatus> kHostErrors[] = {
+    {ENOENT, MediumStatus::kNotFound},      {ELOOP, MediumStatus::kNotFound},
+    {ENOTDIR, MediumStatus::kPathNotFound}, {EEXIST, MediumStatus::kExists},
+    {ENOTEMPTY, MediumStatus::kNotEmpty},   {ENOSPC, MediumStatus::kDiskFull},
+    {EDQUOT, MediumStatus::kDiskFull},      {EFBIG, MediumStatus::kDiskFull},
+    {EROFS, MediumStatus::kWriteProtected}, {EACCES, MediumStatus::kAccessDenied},
+    {EPERM, MediumStatus::kAccessDenied},   {EXDEV, MediumStatus::kAccessDenied},
+    {EISDIR, MediumStatus::kAccessDenied},  {EBUSY, MediumStatus::kAccessDenied},
+};
+
 MediumStatus StatusFromErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ELOOP:
-      return MediumStatus::kNotFound;
-    case ENOTDIR:
-      return MediumStatus::kPathNotFound;
-    case EEXIST:
-      return MediumStatus::kExists;
-    case ENOTEMPTY:
-      return MediumStatus::kNotEmpty;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return MediumStatus::kDiskFull;
-    case EROFS:
-      return MediumStatus::kWriteProtected;
-    case EACCES:
-    case EPERM:
-    case EXDEV:
-    case EISDIR:
-    case EBUSY:
-      return MediumStatus::kAccessDenied;
-    default:
-      return MediumStatus::kIoError;
+  for (const auto& [host, status] : kHostErrors) {
+    if (host == error) return status;
   }
+  return MediumStatus::kIoError;
 }
 
 // A directory of a path that cannot be opened: a missing or unusable one is a path not found.
@@ -170,35 +173,56 @@ bool IsVisibleType(const struct stat& st) {
   return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
 }
 
-UniqueFd OpenEntry(int dir_fd, const std::string& host, const struct stat& st) {
+UniqueFd OpenEntry(int dir_fd, const char* host, const struct stat& st) {
   int flags = O_RDONLY | kOpenFlags | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
-  return UniqueFd(openat(dir_fd, host.c_str(), flags));
+  return UniqueFd(openat(dir_fd, host, flags));
 }
 
 // The stored attributes of an entry of the directory open on dir_fd: read by name where the
 // host allows it, otherwise through a descriptor of the entry.
-std::optional<uint8_t> ReadStoredAttributesAt(Volume& volume, int dir_fd, const std::string& host,
+std::optional<uint8_t> ReadStoredAttributesAt(Volume& volume, int dir_fd, const char* host,
                                               const struct stat& st) {
+  const std::pair<dev_t, ino_t> inode{st.st_dev, st.st_ino};
+  if (auto known = volume.attributes.find(inode);
+      known != volume.attributes.end() && known->second.changed.tv_sec == st.st_ctim.tv_sec &&
+      known->second.changed.tv_nsec == st.st_ctim.tv_nsec) {
+    return known->second.stored;
+  }
+  std::optional<uint8_t> stored;
+  bool read = false;
   if (volume.has_getxattrat) {
     char text[16];
     XattrArgs args{reinterpret_cast<uintptr_t>(text), sizeof text - 1, 0};
-    const long n = syscall(kGetxattrat, dir_fd, host.c_str(), AT_SYMLINK_NOFOLLOW,
-                           kDosAttributeXattr, &args, sizeof args);
+    const long n = syscall(kGetxattrat, dir_fd, host, AT_SYMLINK_NOFOLLOW, kDosAttributeXattr,
+                           &args, sizeof args);
     if (n >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL)) {
-      return ParseStoredAttributes(text, n);
+      stored = ParseStoredAttributes(text, n);
+      read = true;
+    } else {
+      volume.has_getxattrat = false;
     }
-    volume.has_getxattrat = false;
   }
-  UniqueFd fd = OpenEntry(dir_fd, host, st);
-  if (!fd.valid()) return std::nullopt;
-  return ReadStoredAttributes(fd.get());
+  if (!read) {
+    UniqueFd fd = OpenEntry(dir_fd, host, st);
+    if (fd.valid()) stored = ReadStoredAttributes(fd.get());
+  }
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t age = (int64_t{now.tv_sec} - st.st_ctim.tv_sec) * 1'000'000'000 +
+                      (int64_t{now.tv_nsec} - st.st_ctim.tv_nsec);
+  if (age > Volume::kSettledNanoseconds) {
+    if (volume.attributes.size() >= Volume::kKnownAttributes) volume.attributes.clear();
+    volume.attributes[inode] = {st.st_ctim, stored};
+  }
+  return stored;
 }
 
 // Writes the attributes of the entry open on fd. A user extended attribute can only be
 // written while the inode is writable, so a read-only file is made writable for the moment.
-MediumStatus WriteAttributes(int fd, uint8_t attributes) {
+MediumStatus WriteAttributes(Volume& volume, int fd, uint8_t attributes) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return StatusFromErrno(errno);
+  volume.attributes.erase({st.st_dev, st.st_ino});
   const uint8_t value = attributes & dos_attr::kChangeable;
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", value);
@@ -271,13 +295,18 @@ std::optional<std::string> RelativeHostPath(const DosPath& path, size_t count) {
 // Opens the directory that the first count components of path name, never following a link
 // and never leaving the folder: with openat2 in one lookup beneath the root, otherwise one
 // component at a time.
-MediumResult<OpenDir> OpenDirectory(Volume& volume, const DosPath& path, size_t count) {
+// How a call uses a directory it opens: only to look names up in it (a path descriptor, the
+// cheapest, is enough), or to list it or change it.
+enum class DirectoryUse : uint8_t { kLookUp, kListOrChange };
+
+MediumResult<OpenDir> OpenDirectory(Volume& volume, const DosPath& path, size_t count,
+                                    DirectoryUse use = DirectoryUse::kListOrChange) {
   if (count == 0) return {MediumStatus::kOk, OpenDir(volume.root.get())};
   const std::optional<std::string> relative = RelativeHostPath(path, count);
   if (!relative) return {MediumStatus::kPathNotFound, OpenDir()};
   if (volume.has_openat2) {
     struct open_how how {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.flags = (use == DirectoryUse::kLookUp ? O_PATH : O_RDONLY) | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     for (int attempt = 0; attempt < 4; ++attempt) {
       const long fd = syscall(SYS_openat2, volume.root.get(), relative->c_str(), &how, sizeof how);
@@ -300,8 +329,9 @@ MediumResult<OpenDir> OpenDirectory(Volume& volume, const DosPath& path, size_t 
   return {MediumStatus::kOk, OpenDir(std::move(fd))};
 }
 
-MediumResult<OpenDir> OpenParent(Volume& volume, const DosPath& path) {
-  return OpenDirectory(volume, path, path.size() - 1);
+MediumResult<OpenDir> OpenParent(Volume& volume, const DosPath& path,
+                                 DirectoryUse use = DirectoryUse::kListOrChange) {
+  return OpenDirectory(volume, path, path.size() - 1, use);
 }
 
 DosName SpecialName(std::string_view text) {
@@ -356,7 +386,8 @@ MediumResult<DirEntry> StatAt(Volume& volume, int dir_fd, const DosName& name) {
     return {StatusFromErrno(errno), {}};
   }
   if (!IsVisibleType(st)) return {MediumStatus::kNotFound, {}};
-  return {MediumStatus::kOk, EntryOf(name, st, ReadStoredAttributesAt(volume, dir_fd, host, st))};
+  return {MediumStatus::kOk,
+          EntryOf(name, st, ReadStoredAttributesAt(volume, dir_fd, host.c_str(), st))};
 }
 
 // Visible entries of an open directory, sorted, without "." and "..".
@@ -395,7 +426,7 @@ struct VisibleEntry {
 };
 
 MediumResult<VisibleEntry> FindVisible(Volume& volume, const DosPath& path) {
-  MediumResult<OpenDir> parent = OpenParent(volume, path);
+  MediumResult<OpenDir> parent = OpenParent(volume, path, DirectoryUse::kLookUp);
   if (!parent.ok()) return {parent.status, {}};
   VisibleEntry found{std::move(parent.value), HostNameOf(path.back()), {}};
   if (found.host.empty()) return {MediumStatus::kNotFound, {}};
@@ -498,7 +529,7 @@ class HostFile : public MediumFile {
     const uint8_t attributes = AttributesOf(st, ReadStoredAttributes(fd_.get()));
     if (attributes & dos_attr::kArchive) return MediumStatus::kOk;
     ++volume_->changes;
-    return WriteAttributes(fd_.get(), attributes | dos_attr::kArchive);
+    return WriteAttributes(*volume_, fd_.get(), attributes | dos_attr::kArchive);
   }
 
  private:
@@ -572,7 +603,7 @@ MediumResult<DirEntry> HostFolder::Stat(const DosPath& path) {
     root.stamp = StampOf(st);
     return {MediumStatus::kOk, root};
   }
-  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path, DirectoryUse::kLookUp);
   if (!parent.ok()) return {parent.status, {}};
   return StatAt(*volume_, parent.value.get(), path.back());
 }
@@ -630,7 +661,7 @@ MediumResult<std::unique_ptr<MediumFile>> HostFolder::CreateFile(const DosPath& 
     if (fstat(fd.get(), &st) != 0) return {StatusFromErrno(errno), {}};
   }
   ++volume_->changes;
-  if (MediumStatus s = WriteAttributes(fd.get(), attributes); s != MediumStatus::kOk) {
+  if (MediumStatus s = WriteAttributes(*volume_, fd.get(), attributes); s != MediumStatus::kOk) {
     return {s, {}};
   }
   if (MediumStatus s = SetHostStamp(fd.get(), nullptr, stamp); s != MediumStatus::kOk) {
@@ -643,7 +674,7 @@ MediumResult<std::unique_ptr<MediumFile>> HostFolder::CreateFile(const DosPath& 
 
 MediumResult<std::unique_ptr<MediumFile>> HostFolder::OpenFile(const DosPath& path, bool writable) {
   if (path.empty()) return {MediumStatus::kAccessDenied, {}};
-  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
+  MediumResult<OpenDir> parent = OpenParent(*volume_, path, DirectoryUse::kLookUp);
   if (!parent.ok()) return {parent.status, {}};
   const std::string host = HostNameOf(path.back());
   if (host.empty()) return {MediumStatus::kNotFound, {}};
@@ -743,10 +774,10 @@ MediumStatus HostFolder::SetAttributes(const DosPath& path, uint8_t attributes) 
   if (path.empty()) return MediumStatus::kAccessDenied;
   MediumResult<VisibleEntry> found = FindVisible(*volume_, path);
   if (!found.ok()) return found.status;
-  UniqueFd fd = OpenEntry(found.value.parent.get(), found.value.host, found.value.st);
+  UniqueFd fd = OpenEntry(found.value.parent.get(), found.value.host.c_str(), found.value.st);
   if (!fd.valid()) return StatusFromErrno(errno);
   ++volume_->changes;
-  return WriteAttributes(fd.get(), attributes);
+  return WriteAttributes(*volume_, fd.get(), attributes);
 }
 
 MediumStatus HostFolder::SetStamp(const DosPath& path, DosStamp stamp) {

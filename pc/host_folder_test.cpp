@@ -5,7 +5,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "pc/test_pc.h"
 
@@ -206,6 +208,32 @@ TEST_F(HostFolderTest, CountsClustersAndRefusesWritesThatDoNotFit) {
   // Emptying by create gives the clusters back too.
   ASSERT_TRUE(medium->CreateFile(P({"SUB", "IN.DAT"}), 0, kStamp).ok());
   EXPECT_EQ(medium->FreeClusters(), 99u);
+}
+
+TEST_F(HostFolderTest, SeesWhatAnotherProgramChangesBetweenCalls) {
+  fs::create_directories(Host("A") / "B");
+  WriteHostFile(Host("A") / "B" / "F.TXT", "one");
+  auto medium = Mount();
+  // Long enough for the medium to keep what it read of F.TXT.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(medium->Stat(P({"A", "B", "F.TXT"})).value.attributes, dos_attr::kArchive);
+  EXPECT_EQ(Names(medium->List(P({"A", "B"})).value),
+            (std::vector<std::string>{".", "..", "F.TXT"}));
+
+  // Another program hides the file and makes it longer...
+  ASSERT_EQ(setxattr(Host("A/B/F.TXT").c_str(), kDosAttributeXattr, "0x02", 4, 0), 0);
+  WriteHostFile(Host("A") / "B" / "F.TXT", "longer");
+  MediumResult<DirEntry> changed = medium->Stat(P({"A", "B", "F.TXT"}));
+  EXPECT_EQ(changed.value.attributes, dos_attr::kHidden);
+  EXPECT_EQ(changed.value.size_bytes, 6u);
+  // ...then moves A\B away and puts another directory in its place.
+  fs::rename(Host("A") / "B", Host("A") / "OLD");
+  fs::create_directory(Host("A") / "B");
+  WriteHostFile(Host("A") / "B" / "G.TXT", "");
+  EXPECT_EQ(Names(medium->List(P({"A", "B"})).value),
+            (std::vector<std::string>{".", "..", "G.TXT"}));
+  EXPECT_EQ(medium->Stat(P({"A", "B", "F.TXT"})).status, MediumStatus::kNotFound);
+  EXPECT_EQ(medium->Stat(P({"A", "OLD", "F.TXT"})).value.attributes, dos_attr::kHidden);
 }
 
 TEST_F(HostFolderTest, RootDirectoryHasAFixedNumberOfEntries) {

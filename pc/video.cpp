@@ -21,19 +21,19 @@ constexpr uint8_t kDccMcgaMono = 0x0B;
 constexpr uint8_t kDccMcgaColour = 0x0C;
 
 constexpr std::array<AdapterProfile, 11> kProfiles = {{
-    {Adapter::kMda, "mda", 7, false, 0, 0, std::nullopt, 0, false, 1, 14},
-    {Adapter::kHercules, "hercules", 7, false, 0, 0, std::nullopt, 0, true, 1, 14},
-    {Adapter::kCga, "cga", 3, false, 0, 0, std::nullopt, 0, false, 4, 8},
-    {Adapter::kEgaMono, "ega-mono", 7, true, 1, kSwitchMono, std::nullopt, 0, false, 8, 14},
-    {Adapter::kEga, "ega", 3, true, 0, kSwitchColour, std::nullopt, 0, false, 8, 14},
-    {Adapter::kEgaEnhanced, "ega-ecd", 3, true, 0, kSwitchEnhanced, std::nullopt, 0, false, 8, 14},
-    {Adapter::kVgaMono, "vga-mono", 7, true, 1, kSwitchMono, kDccVgaMono, 0, false, 8, 16},
-    {Adapter::kVga, "vga", 3, true, 0, kSwitchColour, kDccVgaColour, 0, false, 8, 16},
-    {Adapter::kVgaMonoColour, "vga-mono-colour", 3, true, 0, kSwitchColour, kDccVgaMono, 0, false,
-     8, 16},
-    {Adapter::kMcga, "mcga", 3, false, 0, 0, kDccMcgaColour, 0, false, 8, 16},
-    {Adapter::kMcgaMono, "mcga-mono", 3, false, 0, 0, kDccMcgaMono, 0, false, 8, 16},
+    {Adapter::kMda, 7, false, 0, 0, std::nullopt, 0, false, 1, 14},
+    {Adapter::kHercules, 7, false, 0, 0, std::nullopt, 0, true, 1, 14},
+    {Adapter::kCga, 3, false, 0, 0, std::nullopt, 0, false, 4, 8},
+    {Adapter::kEgaMono, 7, true, 1, kSwitchMono, std::nullopt, 0, false, 8, 14},
+    {Adapter::kEga, 3, true, 0, kSwitchColour, std::nullopt, 0, false, 8, 14},
+    {Adapter::kEgaEnhanced, 3, true, 0, kSwitchEnhanced, std::nullopt, 0, false, 8, 14},
+    {Adapter::kVgaMono, 7, true, 1, kSwitchMono, kDccVgaMono, 0, false, 8, 16},
+    {Adapter::kVga, 3, true, 0, kSwitchColour, kDccVgaColour, 0, false, 8, 16},
+    {Adapter::kVgaMonoColour, 3, true, 0, kSwitchColour, kDccVgaMono, 0, false, 8, 16},
+    {Adapter::kMcga, 3, false, 0, 0, kDccMcgaColour, 0, false, 8, 16},
+    {Adapter::kMcgaMono, 3, false, 0, 0, kDccMcgaMono, 0, false, 8, 16},
 }};
+static_assert(kProfiles.size() == kAdapterNames.size());
 
 constexpr uint16_t kRegenBytes = 0x1000;  // one 80x25 page, rounded up to 4 KB as BIOSes keep it
 constexpr uint16_t kMonoCrtc = 0x3B4;
@@ -54,8 +54,8 @@ const AdapterProfile& ProfileFor(Adapter a) {
 }
 
 std::optional<Adapter> AdapterFromName(std::string_view name) {
-  for (const auto& p : kProfiles)
-    if (p.name == name) return p.adapter;
+  for (size_t i = 0; i < kAdapterNames.size(); ++i)
+    if (kAdapterNames[i] == name) return static_cast<Adapter>(i);
   return std::nullopt;
 }
 

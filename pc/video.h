@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -25,11 +27,38 @@ enum class Adapter {
   kMcgaMono,
 };
 
+// The --adapter names of the adapters, in the order of Adapter.
+inline constexpr std::array<std::string_view, 11> kAdapterNames = {
+    "mda", "hercules",        "cga",  "ega-mono",  "ega", "ega-ecd", "vga-mono",
+    "vga", "vga-mono-colour", "mcga", "mcga-mono",
+};
+
+namespace adapter_names {
+constexpr size_t ListSize() {
+  size_t n = 0;
+  for (std::string_view name : kAdapterNames) n += name.size() + 1;
+  return n - 1;
+}
+constexpr std::array<char, ListSize()> List() {
+  std::array<char, ListSize()> out{};
+  size_t at = 0;
+  for (std::string_view name : kAdapterNames) {
+    if (at != 0) out[at++] = ' ';
+    for (char c : name) out[at++] = c;
+  }
+  return out;
+}
+inline constexpr std::array<char, ListSize()> kChars = List();
+}  // namespace adapter_names
+
+// The names with a blank between: "mda hercules ... mcga-mono".
+inline constexpr std::string_view kAdapterNameList{adapter_names::kChars.data(),
+                                                   adapter_names::kChars.size()};
+
 // What one display adapter answers: its BIOS's replies to the EGA-information and
 // display-combination services, its CRTC, its status register and its memory.
 struct AdapterProfile {
   Adapter adapter;
-  std::string_view name;              // the --adapter value
   uint8_t mode;                       // text mode after power-on: 7 (mono) or 3 (colour)
   bool ega_bios;                      // answers INT 10h AH=12h BL=10h
   uint8_t ega_bh;                     // 0 colour mode, 1 mono mode
@@ -42,6 +71,9 @@ struct AdapterProfile {
 };
 
 const AdapterProfile& ProfileFor(Adapter a);
+inline std::string_view AdapterName(Adapter a) {
+  return kAdapterNames[static_cast<size_t>(a)];
+}
 std::optional<Adapter> AdapterFromName(std::string_view name);
 
 // Counts how programs touch video memory relative to the horizontal retrace: a transfer is

@@ -42,7 +42,7 @@ TEST(RandomKeys, NoSequenceOfKeysBreaksTheProgram) {
                                 : seed % 3 == 1 ? pc::Adapter::kCga
                                                 : pc::Adapter::kMda;
     SCOPED_TRACE("seed " + std::to_string(seed) + " adapter " +
-                 std::string(pc::ProfileFor(adapter).name));
+                 std::string(pc::AdapterName(adapter)));
     InstallPc pc(adapter);
     pc.Run(RandomScript(seed, 400));
     const int code = pc.ExitCode();

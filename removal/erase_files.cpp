@@ -57,7 +57,17 @@ bool StillThere(qvcopy::QvCopy& q, const std::string& path) {
 // so is reported, so that the removal does not pass it over in silence.
 void EraseOne(qvcopy::QvCopy& q, std::string_view name) {
   const std::string path = PathInDir(q.target_dir, name);
-  if (dos::FileExists(q.dos, path) == 0) return;
+  const bool there = dos::FileExists(q.dos, path) != 0;
+  if (dos::DosFailed(q.dos)) {
+    // A search the drive refuses says nothing about the file: it may well still be there, so
+    // it is reported with the files that could not be removed, not passed over as missing.
+    const uint16_t error = dos::DosErrorCode(q.dos);
+    q.files_not_erased.emplace_back(name);
+    ui::ErrorReport(q.ui, "Unable to erase " + std::string(name), dos::DosErrorText(q.dos, error),
+                    "Please delete it after the removal.");
+    return;
+  }
+  if (!there) return;
   qvcopy::WriteAt(q, kNameRow, kNameCol, std::string(kNameCells, ' '), ui::kProblemAttr);
   qvcopy::WriteAt(q, kNameRow, kNameCol, "Deleting " + std::string(name), ui::kProblemAttr);
   uint16_t error = Erase(q, path);

@@ -88,19 +88,25 @@ TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {
 // A file the system will not let go of is reported by name, and what the removal says at its
 // end does not claim that every file went.
 TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
-  RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
-  testing::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
-  pc.Build();
-  ASSERT_EQ(pc.builder.files->dos().drives().AddFault("C:delete:QVLOG:error=5"), "");
-  pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
-  EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
-            (std::vector<std::string>{"Unable to erase QVLOG.", "Access denied",
-                                      "Please delete it after the removal."}));
-  EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
-  EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
-            "  Some of the Quorvane program files could not be removed.");
-  EXPECT_EQ(pc.BottomLines(4).front(), "Some of the Quorvane program files could not be removed.");
+  // A refused erase, and a refused search: that says nothing about the file, which may well
+  // still be there.
+  for (std::string_view fault : {"C:delete:QVLOG:error=5", "C:find:QVLOG:error=5"}) {
+    SCOPED_TRACE(fault);
+    RemovalPc pc;
+    testing::WriteProductFiles(pc.c / "QVMAIN");
+    testing::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
+    pc.Build();
+    ASSERT_EQ(pc.builder.files->dos().drives().AddFault(fault), "");
+    pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
+    EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
+              (std::vector<std::string>{"Unable to erase QVLOG.", "Access denied",
+                                        "Please delete it after the removal."}));
+    EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
+    EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
+              "  Some of the Quorvane program files could not be removed.");
+    EXPECT_EQ(pc.BottomLines(4).front(),
+              "Some of the Quorvane program files could not be removed.");
+  }
 }
 
 // The target directory may lie on a drive that the drive screen did not check.

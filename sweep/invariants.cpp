@@ -92,7 +92,9 @@ std::string Success(const Baseline& b, const ReplayResult& run) {
       }
     }
   }
-  if (In(run.c, "AUTOEXEC.BAT") != In(done, "AUTOEXEC.BAT") && !Shown(run, "will NOT be updated"))
+  const bool said_autoexec =
+      Shown(run, "will NOT be updated") || Shown(run, "cannot update your AUTOEXEC.BAT");
+  if (In(run.c, "AUTOEXEC.BAT") != In(done, "AUTOEXEC.BAT") && !said_autoexec)
     return "AUTOEXEC.BAT left as it was without a word";
   return {};
 }
@@ -105,6 +107,10 @@ std::string Leftovers(const Baseline& b, const ReplayResult& run) {
         std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
                     [&](const DataFile& d) { return path == Product(d.saved); });
     if (saved_copy && !success) continue;  // the user's data, for the next run to put back
+    // Once the medium has gone nothing can be tidied up; these scratch files are made anew, and
+    // renamed away, by every later run.
+    const bool scratch = path == "AUTOEXEC.$QV" || (InProductDir(path) && path.ends_with(".$$T"));
+    if (scratch && run.c_medium_gone) continue;
     return path + " left behind";
   }
   return {};

@@ -170,6 +170,7 @@ ReplayResult Replay(const ReplaySetup& setup) {
   result.prompts = source->prompts;
   result.a_calls = CountsOf(files->drives(), 0);
   result.c_calls = CountsOf(files->drives(), 2);
+  result.c_medium_gone = files->drives().Find(2)->medium() == nullptr;
   result.transcript = machine.kernel().transcript();
   result.log = machine.log().lines();
   result.shown = std::move(source->shown) + ScreenText(machine);

@@ -52,6 +52,7 @@ struct ReplayResult {
   bool qvcopy_aborted = false;  // DOS ended QVCOPY after an Abort at its prompt
   int prompts = 0;              // DOS's own prompts answered
   bool media_changed = false;   // a file of the program or Bootmoat disk changed
+  bool c_medium_gone = false;   // C:'s medium was taken out (an eject-at rule)
   Tree c;
   CallCounts a_calls, c_calls;
   std::string transcript;  // the console bytes

@@ -17,52 +17,25 @@ struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
 constexpr StillOpen kStillOpen[] = {
-    // A failed copy leaves its destination half-written (C:eject-at=20, A:read:11:device=11).
-    {"install", "A: medium removed", "data"},
-    {"install", "A: read device error", "data"},
-    {"install", "medium removed", "data"},
-    {"update", "A: medium removed", "data"},
-    {"update", "A: read device error", "data"},
-    {"update", "medium removed", "data"},
-    {"update", "read device error", "data"},  // C:read:1:device=11: a half QVKEYS.$$$
-    {"install", "open error", "data"},        // C:open:2:error=5
-    // A failing search taken as "no file" (C:find:12:error=5, C:find:6:error=5,
-    // C:find:30:error=5 in the removal).
-    {"install", "find error", "autoexec"},
-    {"install", "find error", "success"},
-    {"update", "find error", "autoexec"},
-    {"update", "find error", "data"},
-    {"update", "find error", "success"},
-    {"removal", "find error", "success"},
-    // The fresh installation's settings not adapted, and 131 (C:read:1:device=11).
-    {"install", "open error", "success"},
-    {"install", "read device error", "success"},
-    // AUTOEXEC.BAT or its backup left damaged (C:write:29:full, C:read:24:device=11,
-    // C:eject-at=40 in the installation, C:write:2:full and C:eject-at=64 in the removal).
-    {"install", "medium removed", "autoexec"},
-    {"update", "disk full", "autoexec"},
-    {"update", "medium removed", "autoexec"},
-    {"update", "read device error", "autoexec"},
-    {"removal", "disk full", "autoexec"},
-    {"removal", "medium removed", "autoexec"},
-    // The earlier AUTOEXEC.QV erased before the rename that was to replace it fails
-    // (C:rename:9:error=5 in the update).
-    {"update", "rename error", "autoexec"},
-    // The removal's leftovers: C:\AUTOEXEC.$QV (C:read:1:device=11), C:\LIKE-WOW.MAN
-    // (C:delete:1:error=5).
-    {"removal", "delete error", "leftovers"},
-    {"removal", "disk full", "leftovers"},
-    {"removal", "medium removed", "leftovers"},
-    {"removal", "read device error", "leftovers"},
-    {"removal", "write device error", "leftovers"},
-    // A stopped conversion leaves its FN temporaries (C:write:23:device=10 answered Abort), a
-    // failed rename leaves the data only there (C:rename:1:error=5).
+    // A stopped conversion leaves its FN temporaries for no later run to remove
+    // (C:write:23:device=10 answered Abort, C:eject-at=100).
     {"update", "medium removed", "leftovers"},
-    {"install", "medium removed", "leftovers"},  // C:eject-at=48: C:\AUTOEXEC.$QV
     {"update", "read device error", "leftovers"},
     {"update", "write device error", "leftovers"},
-    {"update", "rename error", "data"},
-    {"update", "rename error", "leftovers"},
+    // The earlier C:\AUTOEXEC.QV is erased before the rename that was to replace it fails
+    // (C:rename:9:error=5).
+    {"update", "rename error", "autoexec"},
+    // The medium taken out between two steps no DOS call can make one: the data file deleted
+    // and its temporary not yet renamed (the next installation gives the temporary its name),
+    // AUTOEXEC.BAT renamed to its backup and the new file not yet renamed (C:eject-at=164,
+    // C:eject-at=184 in the update).
+    {"install", "medium removed", "autoexec"},
+    {"update", "medium removed", "autoexec"},
+    {"removal", "medium removed", "autoexec"},
+    {"update", "medium removed", "data"},
+    // The removal's writability probe C:\LIKE-WOW.MAN is left when it cannot be deleted
+    // (C:delete:1:error=5).
+    {"removal", "delete error", "leftovers"},
 };
 
 bool IsStillOpen(const Failure& f) {
@@ -134,6 +107,14 @@ TEST_F(SweepTest, ASampledSweepBreaksNoInvariantBeyondTheOpenOnes) {
   const Figures figures = Sweep(media_->path(), *baselines_, 4);
   std::cout << FiguresText(figures);
   EXPECT_GT(figures.total_runs, 150);
+  // Listed failures the sample no longer meets are named, so that the list can shrink.
+  for (const StillOpen& o : kStillOpen) {
+    const bool met = std::any_of(figures.list.begin(), figures.list.end(), [&](const Failure& f) {
+      return o.scenario == f.scenario && o.kind == f.kind && o.invariant == f.invariant;
+    });
+    if (!met)
+      std::cout << "not met: " << o.scenario << ", " << o.kind << ", " << o.invariant << "\n";
+  }
   for (const Failure& f : figures.list) {
     if (IsStillOpen(f)) continue;
     ADD_FAILURE() << f.scenario << " --fault " << f.fault << " (DOS's prompt answered " << f.answer

@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "qvcopy/qvcopy.h"
 #include "world/bmoat_standin.h"
+#include "world/disk_images.h"
 
 namespace world {
 
@@ -199,6 +200,7 @@ std::string WriteMedia(const std::filesystem::path& dir) {
   std::string err = WriteQuorvaneDisk(dir / "quorvane");
   if (err.empty()) err = WriteBootmoatDisk(dir / "bootmoat");
   if (err.empty()) err = WriteEarlierInstallation(dir / "earlier");
+  if (err.empty()) err = WriteMediaImages(dir);
   return err;
 }
 

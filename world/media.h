@@ -13,6 +13,8 @@ namespace world {
 //   bootmoat/  the Bootmoat disk: BMOAT.EXE
 //   earlier/   the folder of an earlier installation: the program files and the data files in the
 //              earlier format, for the update path
+// and the two disks as 1.44 MB floppy images beside them, quorvane.img and bootmoat.img
+// (WriteMediaImages).
 // Returns an empty string, or what went wrong.
 std::string WriteMedia(const std::filesystem::path& dir);
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "convert/log_file.h"
 #include "convert/scrambler.h"
 #include "convert/user_file.h"
+#include "pc/fat_tools.h"
 #include "pc/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/standard_programs.h"
@@ -102,6 +105,72 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], "load INSTALL.EXE tail \"\" ok");
   EXPECT_EQ(log[1], "load QVCOPY.EXE tail \"/QV\" ok");
+}
+
+}  // namespace
+}  // namespace world
+
+namespace world {
+namespace {
+
+int64_t UnixSeconds(const std::filesystem::path& file) {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::file_clock::to_sys(std::filesystem::last_write_time(file))
+                 .time_since_epoch())
+      .count();
+}
+
+// The floppies as images hold what the folders hold, as the standard tools read them: the same
+// names, bytes, attributes and stamps, under their labels; fsck.fat finds nothing to mend.
+TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
+  QV_NEED_TOOL(fsck, "fsck.fat");
+  QV_NEED_TOOL(mdir, "mdir");
+  QV_NEED_TOOL(mcopy, "mcopy");
+  QV_NEED_TOOL(mattrib, "mattrib");
+  pc::testing::TempDir dir;
+  ASSERT_EQ(WriteMedia(dir.path()), "");
+  struct Case {
+    const char* folder;
+    const char* image;
+    const char* label;
+  } cases[] = {{"quorvane", "quorvane.img", "QUORVANE"}, {"bootmoat", "bootmoat.img", "BOOTMOAT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const auto image = dir.path() / c.image;
+    ASSERT_EQ(std::filesystem::file_size(image), 1474560u);
+    pc::testing::ToolRun checked = pc::testing::RunTool(fsck, {"-n", image.string()});
+    EXPECT_EQ(checked.exit_code, 0) << checked.output;
+
+    pc::testing::ToolRun listed = pc::testing::RunTool(mdir, {"-i", image.string(), "::"});
+    EXPECT_NE(listed.output.find(" Volume in drive : is " + std::string(c.label)),
+              std::string::npos)
+        << listed.output;
+
+    // Every host file of the folder, copied out of the image by mcopy with its stamp.
+    const auto out = dir.path() / (std::string(c.folder) + "-out");
+    std::filesystem::create_directories(out);
+    pc::testing::ToolRun copied = pc::testing::RunTool(
+        mcopy, {"-s", "-m", "-n", "-i", image.string(), "::*", out.string() + "/"});
+    ASSERT_EQ(copied.exit_code, 0) << copied.output;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / c.folder)) {
+      SCOPED_TRACE(entry.path().filename().string());
+      ++files;
+      const auto copy = out / entry.path().filename();
+      EXPECT_EQ(Slurp(copy), Slurp(entry.path()));
+      // A DOS stamp keeps even seconds.
+      const int64_t folder_seconds = UnixSeconds(entry.path());
+      EXPECT_EQ(UnixSeconds(copy), folder_seconds - folder_seconds % 2);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}),
+              static_cast<std::ptrdiff_t>(files));
+
+    // The files of a fresh disk are archive files, as on the folder.
+    pc::testing::ToolRun attrs = pc::testing::RunTool(mattrib, {"-i", image.string(), "::*"});
+    std::istringstream lines(attrs.output);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_EQ(line.substr(0, 8), "  A     ") << line;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "pc/hex.h"
+
 namespace frontend {
 namespace {
 
@@ -63,8 +65,6 @@ constexpr std::array<Utf8Char, 256> EncodeTable() {
 
 constexpr std::array<Utf8Char, 256> kCp437Utf8 = EncodeTable();
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // The byte at `index` of the cells, 00h past their end.
 uint8_t CellByte(std::span<const uint8_t> cells, size_t index) {
   return index < cells.size() ? cells[index] : 0;
@@ -104,8 +104,7 @@ std::string AttrText(std::span<const uint8_t> cells, int rows, int cols) {
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       uint8_t attribute = CellByte(cells, 2 * (static_cast<size_t>(row) * cols + col) + 1);
-      text += kHexDigits[attribute >> 4];
-      text += kHexDigits[attribute & 0x0F];
+      pc::AppendHex(text, attribute);
     }
     text += '\n';
   }
