@@ -236,17 +236,60 @@ class ImageDrives : public ::testing::Test {
     return tree;
   }
 
-  // The same files through qvpc's own medium, with the directories' stamps, in slot order.
-  static Tree ImageTree(const fs::path& image, std::vector<std::string>* order = nullptr) {
+  // The same files through qvpc's own medium, with the directories' stamps.
+  static Tree ImageTree(const fs::path& image) {
     Tree tree;
     pc::FatImageOpen opened = pc::OpenFatImage(image, {true, 0});
     EXPECT_TRUE(opened.medium) << opened.error;
     if (opened.medium) ReadTree(*opened.medium, {}, tree);
-    if (order && opened.medium) {
-      for (const pc::DirEntry& e : opened.medium->List({}).value)
-        if (!(e.attributes & pc::dos_attr::kVolume)) order->push_back(e.name.ToString());
-    }
     return tree;
+  }
+
+  // Each directory's names in the order a DOS search lists them on qvpc ("" the root).
+  static std::map<std::string, std::vector<std::string>> DosOrder(const fs::path& image) {
+    std::map<std::string, std::vector<std::string>> order;
+    pc::FatImageOpen opened = pc::OpenFatImage(image, {true, 0});
+    if (!opened.medium) return order;
+    std::vector<pc::DosPath> dirs = {{}};
+    while (!dirs.empty()) {
+      pc::DosPath dir = dirs.back();
+      dirs.pop_back();
+      std::vector<std::string>& names = order[pc::DosPathToString(dir)];
+      for (const pc::DirEntry& e : opened.medium->List(dir).value) {
+        const std::string name = e.name.ToString();
+        if (name == "." || name == ".." || (e.attributes & pc::dos_attr::kVolume)) continue;
+        names.push_back(name);
+        if (!e.is_directory()) continue;
+        pc::DosPath sub = dir;
+        sub.push_back(e.name);
+        dirs.push_back(sub);
+      }
+    }
+    return order;
+  }
+
+  // The same as mdir lists the directories, in the order it finds the entries in their slots.
+  std::map<std::string, std::vector<std::string>> MdirOrder(const fs::path& image) {
+    std::map<std::string, std::vector<std::string>> order = {{"", {}}};
+    ToolRun listed =
+        RunTool(pc::testing::FindTool("mdir"),
+                {"-b", "-/", "-a", "-i", pc::testing::MtoolsImage(image, kPartitionOffset), "::"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.output;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("::/")) continue;
+      std::string path = line.substr(3);
+      const bool directory = path.ends_with("/");
+      if (directory) path.pop_back();
+      if (path.ends_with("/.") || path.ends_with("/..")) continue;
+      for (char& ch : path)
+        if (ch == '/') ch = '\\';
+      const size_t cut = path.rfind('\\');
+      order[cut == std::string::npos ? "" : path.substr(0, cut)].push_back(
+          cut == std::string::npos ? path : path.substr(cut + 1));
+      if (directory) order[path];
+    }
+    return order;
   }
 
   // fsck.fat -n on the C: partition: its exit status and report.
@@ -300,6 +343,11 @@ TEST_F(ImageDrives, InstallationAndRemovalGiveWhatFoldersGive) {
       files_only[path] = f;
     }
     EXPECT_EQ(Describe(by_tools), Describe(files_only));
+
+    // Slot order: the order DOS lists a directory in, which mdir sees too.
+    const auto dos_order = DosOrder(image_c);
+    EXPECT_FALSE(dos_order.at("").empty());
+    EXPECT_EQ(MdirOrder(image_c), dos_order);
 
     ToolRun checked = CheckPartition(image_c);
     EXPECT_EQ(checked.exit_code, 0) << checked.output;

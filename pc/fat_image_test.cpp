@@ -218,6 +218,96 @@ TEST_F(FatImageTest, WritesThatToolsRead) {
   EXPECT_NE(attr.output.find("      HR     ::/KEEP.BIN"), std::string::npos) << attr.output;
 }
 
+// A partition table entry written by hand: what sfdisk would write for a primary partition.
+void WritePartitionEntry(const fs::path& image, int number, uint8_t type, uint32_t first_sector,
+                         uint32_t sectors) {
+  std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+  uint8_t entry[16] = {};
+  entry[4] = type;
+  for (int i = 0; i < 4; ++i) {
+    entry[8 + i] = static_cast<uint8_t>(first_sector >> (8 * i));
+    entry[12 + i] = static_cast<uint8_t>(sectors >> (8 * i));
+  }
+  f.seekp(0x1BE + 16 * (number - 1));
+  f.write(reinterpret_cast<const char*>(entry), sizeof entry);
+  f.seekp(510);
+  f.write("\x55\xAA", 2);
+}
+
+// fsck.fat -n -v's count of used and total clusters ("N files, USED/TOTAL clusters").
+std::pair<uint32_t, uint32_t> CheckerClusters(const fs::path& image) {
+  ToolRun run = Tool("fsck.fat", {"-n", image.string()});
+  const size_t slash = run.output.rfind('/');
+  const size_t start = run.output.rfind(' ', slash) + 1;
+  return {static_cast<uint32_t>(std::stoul(run.output.substr(start, slash - start))),
+          static_cast<uint32_t>(std::stoul(run.output.substr(slash + 1)))};
+}
+
+// FAT16 hard disks: bare ("superfloppies", 16- and 32-bit sector counts, up to 2 GB) and behind
+// a master boot record, the first FAT partition or the one asked for.
+TEST_F(FatImageTest, HardDiskImagesBareAndBehindAnMbr) {
+  REQUIRE_TOOLS("mkfs.fat", "fsck.fat", "mcopy", "mdir", "mtype");
+  const fs::path host = dir_.path() / "host";
+  WriteHostFile(host / "DATA.BIN", std::string(70000, 'd'));
+  // Bare: 20 MB (40,960 sectors in the 16-bit field) and 2,000,000 KB (32 KB clusters).
+  for (uint32_t kb : {20480u, 2000000u}) {
+    SCOPED_TRACE(kb);
+    const fs::path image = Mkfs("bare.img", kb, {"-F", "16"});
+    ASSERT_EQ(Mtools("mcopy", image, {(host / "DATA.BIN").string(), "::DATA.BIN"}).exit_code, 0);
+    {
+      std::shared_ptr<Medium> m = Open(image);
+      ASSERT_TRUE(m);
+      const auto [used, total] = CheckerClusters(image);
+      EXPECT_EQ(m->Geometry().total_clusters, total);
+      EXPECT_GT(total, 4084u);
+      EXPECT_EQ(m->FreeClusters(), total - used);
+      auto f = m->OpenFile(P({"DATA.BIN"}), true);
+      ASSERT_TRUE(f.ok());
+      EXPECT_EQ(ReadAll(*f.value), std::string(70000, 'd'));
+      ASSERT_EQ(f.value->Write(70000, Bytes("end")), MediumStatus::kOk);
+    }
+    ExpectClean(image);
+    EXPECT_EQ(Mtools("mtype", image, {"::DATA.BIN"}).output, std::string(70000, 'd') + "end");
+    fs::remove(image);
+  }
+
+  // Behind an MBR: a Linux partition first, the FAT16 one second, from sector 2111.
+  const fs::path disk = Image("disk.img");
+  constexpr uint32_t kFirst = 2111, kSectors = 80000;
+  const uint64_t offset = uint64_t{kFirst} * 512;
+  { std::ofstream create(disk); }
+  fs::resize_file(disk, (kFirst + kSectors) * uint64_t{512});
+  ASSERT_EQ(Tool("mkfs.fat", {"-F", "16", "--offset=" + std::to_string(kFirst), disk.string(),
+                              std::to_string(kSectors / 2)})
+                .exit_code,
+            0);
+  WritePartitionEntry(disk, 1, 0x83, 63, 2048);
+  WritePartitionEntry(disk, 2, 0x06, kFirst, kSectors);
+  const std::string mimage = testing::MtoolsImage(disk, offset);
+  ASSERT_EQ(Tool("mcopy", {"-i", mimage, (host / "DATA.BIN").string(), "::DATA.BIN"}).exit_code, 0);
+  const std::string head = ReadHostFile(disk).substr(0, offset);
+  {
+    FatImageOpen first = OpenFatImage(disk, {});
+    ASSERT_TRUE(first.medium) << first.error;
+    auto f = first.medium->OpenFile(P({"DATA.BIN"}), false);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(ReadAll(*f.value), std::string(70000, 'd'));
+    ASSERT_EQ(first.medium->MakeDirectory(P({"QV"}), kMorning), MediumStatus::kOk);
+    auto g = first.medium->CreateFile(P({"QV", "NEW.TXT"}), dos_attr::kArchive, kMorning);
+    ASSERT_TRUE(g.ok());
+    ASSERT_EQ(g.value->Write(0, Bytes("written by qvpc")), MediumStatus::kOk);
+  }
+  EXPECT_EQ(ReadHostFile(disk).substr(0, offset), head);  // nothing outside the partition
+  testing::CopyImageRange(disk, offset, uint64_t{kSectors} * 512, Image("part.img"));
+  ExpectClean(Image("part.img"));
+  EXPECT_EQ(Tool("mtype", {"-i", mimage, "::QV/NEW.TXT"}).output, "written by qvpc");
+  EXPECT_TRUE(OpenFatImage(disk, {false, 2}).medium);
+  EXPECT_NE(OpenFatImage(disk, {false, 1}).error.find("partition 1 has type 83h, not FAT12/FAT16"),
+            std::string::npos);
+  EXPECT_NE(OpenFatImage(disk, {false, 3}).error.find("partition 3 is empty"), std::string::npos);
+  EXPECT_NE(OpenFatImage(disk, {false, 5}).error.find("entries 1-4"), std::string::npos);
+}
+
 // A drive on an image: the BPB's geometry, INT 21h 36h from the FAT, the same image refused
 // for a second drive.
 TEST_F(FatImageTest, DriveOnAnImage) {

@@ -10,6 +10,7 @@ namespace pc {
 namespace {
 
 constexpr size_t kZeroChunk = 32768;
+constexpr uint32_t kMaxDirectorySlots = 65536;
 
 }  // namespace
 
@@ -141,8 +142,10 @@ MediumResult<FatDirectory> FatVolume::ReadDirectory(uint16_t first_cluster) {
     }
     return {MediumStatus::kOk, std::move(dir)};
   }
-  std::optional<std::vector<uint32_t>> chain = fat_.Chain(first_cluster);
-  if (!chain) return {MediumStatus::kIoError, {}};
+  // DOS counts a directory's slots in 16 bits: a longer chain is damage, and is not read.
+  const uint32_t max_clusters = kMaxDirectorySlots * FatDirSlot::kBytes / layout_.cluster_bytes();
+  std::optional<std::vector<uint32_t>> chain = fat_.Chain(first_cluster, max_clusters + 1);
+  if (!chain || chain->size() > max_clusters) return {MediumStatus::kIoError, {}};
   dir.chain = std::move(*chain);
   dir.run_bytes = layout_.cluster_bytes();
   dir.bytes.resize(size_t{dir.run_bytes} * dir.chain.size());

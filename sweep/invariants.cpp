@@ -127,9 +127,13 @@ std::string Outside(const Baseline& b, const ReplayResult& run) {
   return {};
 }
 
+std::string Fsck(const Baseline&, const ReplayResult& run) {
+  return run.fsck;
+}
+
 constexpr Invariant kInvariants[] = {
-    {"ended", Ended},     {"autoexec", Autoexec},   {"data", Data},
-    {"success", Success}, {"leftovers", Leftovers}, {"outside", Outside},
+    {"ended", Ended},         {"autoexec", Autoexec}, {"data", Data}, {"success", Success},
+    {"leftovers", Leftovers}, {"outside", Outside},   {"fsck", Fsck},
 };
 
 }  // namespace

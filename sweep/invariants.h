@@ -17,6 +17,7 @@ struct Baseline {
   Scenario scenario;
   ReplayResult clean;
   Tree disk;
+  bool c_on_image = false;
 };
 
 // One rule: `check` says what is wrong with a run, empty when the rule holds.
@@ -32,7 +33,8 @@ struct Invariant {
 // success: a success code only when the product's directory is what the clean run left and
 //   whatever was not done was said on the screen;
 // leftovers: no file the protocol does not name is left behind;
-// outside: nothing outside the product's files, C:\AUTOEXEC.* and C:\BMDRVR.SYS changed.
+// outside: nothing outside the product's files, C:\AUTOEXEC.* and C:\BMDRVR.SYS changed;
+// fsck: on an image, fsck.fat -n finds nothing wrong.
 std::span<const Invariant> Invariants();
 
 }  // namespace sweep

@@ -1,5 +1,6 @@
 // qv-sweep: the whole fault sweep (make sweep). Prints its figures and, with --list, every
 // failing run as the rule that reproduces it; exits 1 when any run failed.
+// Each scenario runs with C: on a host folder, then on a FAT image.
 // qv-sweep --run SCENARIO RULE [A|F] tells one run in full: its log, the invariants it broke
 // and every screen it showed.
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/fat_tools.h"
 #include "pc/test_pc.h"
 #include "sweep/sweep.h"
 #include "world/media.h"
@@ -18,7 +20,8 @@ namespace {
 // One run of a scenario with one rule, told in full: for looking at a failure.
 int RunOne(const std::filesystem::path& media, std::string_view scenario, const std::string& rule,
            char answer) {
-  for (const sweep::Baseline& b : sweep::Record(media)) {
+  const bool image = scenario.ends_with(" on an image");
+  for (const sweep::Baseline& b : sweep::Record(media, image)) {
     if (b.scenario.name != scenario) continue;
     sweep::ReplaySetup setup;
     setup.media = media;
@@ -26,6 +29,7 @@ int RunOne(const std::filesystem::path& media, std::string_view scenario, const 
     setup.keys = b.scenario.keys;
     setup.faults = {rule};
     setup.prompt_answer = answer;
+    setup.c_on_image = image;
     const sweep::ReplayResult run = sweep::Replay(setup);
     std::cout << "ended " << run.ended << " " << run.error << ", QVCOPY " << run.qvcopy_code
               << ", prompts " << run.prompts << "\n";
@@ -53,13 +57,20 @@ int main(int argc, char** argv) {
     return RunOne(media.path(), args[1], args[2], args.size() > 3 ? args[3][0] : 'A');
   }
   const bool list = !args.empty() && args[0] == "--list";
-  const sweep::Figures figures = sweep::Sweep(media.path(), sweep::Record(media.path()));
-  std::cout << sweep::FiguresText(figures);
-  if (list) {
-    for (const sweep::Failure& f : figures.list) {
-      std::cout << f.scenario << " --fault " << f.fault << " (prompt " << f.answer
-                << "): " << f.invariant << ": " << f.what << "\n";
+  if (pc::testing::FindTool("fsck.fat").empty())
+    std::cout << "fsck.fat is not installed (Debian package dosfstools): images go unchecked\n";
+  bool failed = false;
+  for (bool image : {false, true}) {
+    std::cout << (image ? "\nC: on a FAT image\n" : "C: on a host folder\n");
+    const sweep::Figures figures = sweep::Sweep(media.path(), sweep::Record(media.path(), image));
+    std::cout << sweep::FiguresText(figures);
+    if (list) {
+      for (const sweep::Failure& f : figures.list) {
+        std::cout << f.scenario << " --fault " << f.fault << " (prompt " << f.answer
+                  << "): " << f.invariant << ": " << f.what << "\n";
+      }
     }
+    failed |= !figures.list.empty();
   }
-  return figures.list.empty() ? 0 : 1;
+  return failed ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
+#include "sweep/image_disk.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"
 #include "world/standard_programs.h"
@@ -90,47 +91,17 @@ CallCounts CountsOf(pc::DriveTable& drives, uint8_t drive) {
   return counts;
 }
 
-}  // namespace
-
-Tree ReadTree(const fs::path& folder) {
-  Tree tree;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-    std::string name = e.path().lexically_relative(folder).string();
-    for (char& c : name)
-      if (c == '/') c = '\\';
-    tree[name] = e.is_directory() ? std::string(kDirectory) : pc::testing::ReadHostFile(e.path());
-  }
-  return tree;
-}
-
-void WriteTree(const fs::path& folder, const Tree& tree) {
-  for (const auto& [name, bytes] : tree) {
-    std::string host = name;
-    for (char& c : host)
-      if (c == '\\') c = '/';
-    if (bytes == kDirectory) {
-      fs::create_directories(folder / host);
-    } else {
-      pc::testing::WriteHostFile(folder / host, bytes);
-    }
-  }
-}
-
-ReplayResult Replay(const ReplaySetup& setup) {
-  ReplayResult result;
-  pc::testing::TempDir c_folder;
-  WriteTree(c_folder.path(), setup.c);
-  const Tree media_before = ReadTree(setup.media);
-
+// The run itself, on a PC of its own with C: on `c_medium` (a folder or an image).
+void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& result) {
   pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
   pc::DriveTable drives;
   drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
-  drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_folder.path()));
+  drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_medium));
   for (const std::string& rule : setup.faults) {
     if (std::string error = drives.AddFault(rule); !error.empty()) {
       result.ended = "error";
       result.error = error;
-      return result;
+      return;
     }
   }
   pc::DosFileCalls* files = pc::DosFileCalls::Install(machine, std::move(drives), 0);
@@ -174,7 +145,52 @@ ReplayResult Replay(const ReplaySetup& setup) {
   result.transcript = machine.kernel().transcript();
   result.log = machine.log().lines();
   result.shown = std::move(source->shown) + ScreenText(machine);
-  result.c = ReadTree(c_folder.path());
+}
+
+}  // namespace
+
+Tree ReadTree(const fs::path& folder) {
+  Tree tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    std::string name = e.path().lexically_relative(folder).string();
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    tree[name] = e.is_directory() ? std::string(kDirectory) : pc::testing::ReadHostFile(e.path());
+  }
+  return tree;
+}
+
+void WriteTree(const fs::path& folder, const Tree& tree) {
+  for (const auto& [name, bytes] : tree) {
+    std::string host = name;
+    for (char& c : host)
+      if (c == '\\') c = '/';
+    if (bytes == kDirectory) {
+      fs::create_directories(folder / host);
+    } else {
+      pc::testing::WriteHostFile(folder / host, bytes);
+    }
+  }
+}
+
+ReplayResult Replay(const ReplaySetup& setup) {
+  ReplayResult result;
+  pc::testing::TempDir c_folder;
+  const fs::path image = c_folder.path() / "C.IMG";
+  if (setup.c_on_image) {
+    if (std::string error = MakeImage(image, setup.c); !error.empty()) {
+      result.ended = "error";
+      result.error = "C: image: " + error;
+      return result;
+    }
+  } else {
+    WriteTree(c_folder.path(), setup.c);
+  }
+  const Tree media_before = ReadTree(setup.media);
+  RunOnPc(setup, setup.c_on_image ? image : c_folder.path(), result);
+  // The machine is gone: an image holds all it was given.
+  result.c = setup.c_on_image ? ReadImage(image) : ReadTree(c_folder.path());
+  if (setup.c_on_image) result.fsck = FsckComplaint(image);
   result.media_changed = ReadTree(setup.media) != media_before;
   return result;
 }

@@ -33,6 +33,8 @@ struct ReplaySetup {
   Tree c;                       // drive C: before the run
   std::string keys;             // "!insert A: NAME" names a folder of `media`
   std::vector<std::string> faults;
+  // C: on a FAT image (a blank 4 MB FAT16 file system holding `c`) instead of a host folder.
+  bool c_on_image = false;
   // The key that answers DOS's own "Abort, Retry, Fail?" prompt: 'A' or 'F' ('A' where the
   // prompt offers no Fail).
   char prompt_answer = 'A';
@@ -57,6 +59,7 @@ struct ReplayResult {
   CallCounts a_calls, c_calls;
   std::string transcript;  // the console bytes
   std::vector<std::string> log;
+  std::string fsck;  // what fsck.fat -n found wrong with C:'s image; empty when clean
   // The screens the user saw: at every wait for a key, and the last one (25 rows of 80 each).
   std::string shown;
 };

@@ -67,7 +67,7 @@ std::span<const FaultKind> FaultKinds() {
   return kFaultKinds;
 }
 
-std::vector<Baseline> Record(const std::filesystem::path& media) {
+std::vector<Baseline> Record(const std::filesystem::path& media, bool c_on_image) {
   std::vector<Baseline> baselines;
   const Tree disk = ReadTree(media / "quorvane");
   for (Scenario& scenario : Scenarios(media)) {
@@ -75,8 +75,10 @@ std::vector<Baseline> Record(const std::filesystem::path& media) {
     setup.media = media;
     setup.c = scenario.before;
     setup.keys = scenario.keys;
+    setup.c_on_image = c_on_image;
     ReplayResult clean = Replay(setup);
-    baselines.push_back({std::move(scenario), std::move(clean), disk});
+    if (c_on_image) scenario.name += " on an image";
+    baselines.push_back({std::move(scenario), std::move(clean), disk, c_on_image});
   }
   return baselines;
 }
@@ -95,6 +97,7 @@ Figures Sweep(const std::filesystem::path& media, const std::vector<Baseline>& b
         setup.c = b.scenario.before;
         setup.keys = b.scenario.keys;
         setup.faults = {RuleFor(kind, n)};
+        setup.c_on_image = b.c_on_image;
         for (char answer : {'A', 'F'}) {
           setup.prompt_answer = answer;
           const ReplayResult run = Replay(setup);

@@ -29,8 +29,9 @@ struct FaultKind {
 
 std::span<const FaultKind> FaultKinds();
 
-// The scenarios with their clean runs.
-std::vector<Baseline> Record(const std::filesystem::path& media);
+// The scenarios with their clean runs; with `c_on_image` C: is a FAT image (the scenarios'
+// names then end in " on an image").
+std::vector<Baseline> Record(const std::filesystem::path& media, bool c_on_image = false);
 
 // A run that broke an invariant.
 struct Failure {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <iostream>
 
+#include "pc/fat_tools.h"
 #include "pc/test_pc.h"
+#include "sweep/image_disk.h"
 #include "world/media.h"
 
 namespace sweep {
@@ -98,6 +100,36 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
         EXPECT_NE(invariant.check(update, run), "") << c.invariant;
       }
     }
+  }
+}
+
+// C: on a FAT image: the tree goes in and comes out through DOS, and fsck.fat -n finds the
+// image clean, or says what it found once the file system is damaged.
+TEST(ImageDisk, ATreeGoesInAndComesOutAndTheCheckerSeesDamage) {
+  pc::testing::TempDir dir;
+  const std::filesystem::path image = dir.path() / "C.IMG";
+  const Tree tree = {{"AUTOEXEC.BAT", "PATH C:\\DOS\r\n"},
+                     {"DOS", std::string(kDirectory)},
+                     {"DOS\\EDIT.COM", std::string(5000, 'e')},
+                     {"EMPTY", ""}};
+  ASSERT_EQ(MakeImage(image, tree), "");
+  EXPECT_EQ(ReadImage(image), tree);
+  if (pc::testing::FindTool("fsck.fat").empty()) GTEST_SKIP() << "fsck.fat is not installed";
+  EXPECT_EQ(FsckComplaint(image), "");
+  // The first FAT's entry for cluster 2 (the directory DOS): free, though DOS uses it.
+  std::string bytes = pc::testing::ReadHostFile(image);
+  // The FAT follows the reserved sectors, whose number the boot sector holds at 0Eh.
+  const size_t fat = 512 * (static_cast<uint8_t>(bytes[14]) | static_cast<uint8_t>(bytes[15]) << 8);
+  bytes[fat + 4] = bytes[fat + 5] = 0;
+  pc::testing::WriteHostFile(image, bytes);
+  EXPECT_NE(FsckComplaint(image), "");
+}
+
+TEST_F(SweepTest, OnAnImageTheCleanRunsKeepEveryInvariantAndTheFileSystemWhole) {
+  for (const Baseline& b : Record(media_->path(), true)) {
+    EXPECT_EQ(b.clean.qvcopy_code, b.scenario.success_code) << b.scenario.name;
+    for (const Invariant& invariant : Invariants())
+      EXPECT_EQ(invariant.check(b, b.clean), "") << b.scenario.name << ": " << invariant.name;
   }
 }
 
