@@ -21,7 +21,11 @@ bool StartsWith(const DosPath& path, const DosPath& prefix) {
 }  // namespace
 
 std::string DirectorySearches::Key(uint8_t drive, const DosPath& path) {
-  return std::string(1, static_cast<char>('A' + drive)) + ":\\" + DosPathToString(path);
+  // The drive, then each name's 11 bytes.
+  std::string key(1 + path.size() * DosName::kBytes, static_cast<char>(drive));
+  for (size_t i = 0; i < path.size(); ++i)
+    std::copy(path[i].bytes.begin(), path[i].bytes.end(), key.begin() + 1 + i * DosName::kBytes);
+  return key;
 }
 
 uint32_t DirectorySearches::IdOf(uint8_t drive, const DosPath& path) {

@@ -337,6 +337,10 @@ Located Locate(int fd, uint64_t image_bytes, int partition) {
   if (partition == 0) {
     FatRegionsParse bare = ParseBootSector(first, 0, image_bytes);
     if (bare.layout) return {bare.layout, {}};
+    std::vector<uint8_t> fat_start;
+    if (image_bytes >= 1024 && ReadSector(fd, 512, fat_start) == MediumStatus::kOk) {
+      if (std::optional<FatRegions> old = FirstDosLayout(image_bytes, fat_start)) return {old, {}};
+    }
     if (!table || !PlausibleTable(first, *table)) return {std::nullopt, bare.error};
     for (size_t i = 0; i < table->size(); ++i) {
       if (IsFatPartitionType((*table)[i].type)) {

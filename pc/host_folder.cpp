@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 #include "pc/unique_fd.h"
@@ -55,7 +56,12 @@ struct HostFolder::Volume {
     struct timespec changed;
     std::optional<uint8_t> stored;
   };
-  std::map<std::pair<dev_t, ino_t>, KnownAttributes> attributes;
+  struct InodeHash {
+    size_t operator()(const std::pair<dev_t, ino_t>& inode) const {
+      return std::hash<uint64_t>{}(uint64_t{inode.second} * 0x9E3779B97F4A7C15u ^ inode.first);
+    }
+  };
+  std::unordered_map<std::pair<dev_t, ino_t>, KnownAttributes, InodeHash> attributes;
   static constexpr size_t kKnownAttributes = 1 << 16;
 
   uint64_t ClustersFor(uint64_t bytes) const {
@@ -456,6 +462,25 @@ class KeepDirectoryTime {
   bool valid_;
 };
 
+// Removes a file, or an empty directory when directory is set; the other kind is refused.
+MediumStatus RemoveEntry(Volume& volume, const DosPath& path, bool directory) {
+  if (path.empty()) return MediumStatus::kAccessDenied;
+  MediumResult<OpenDir> parent = OpenParent(volume, path);
+  if (!parent.ok()) return parent.status;
+  MediumResult<DirEntry> entry = StatAt(volume, parent.value.get(), path.back());
+  if (!entry.ok()) return entry.status;
+  if (entry.value.is_directory() != directory) return MediumStatus::kAccessDenied;
+  const std::string host = HostNameOf(path.back());
+  KeepDirectoryTime keep(parent.value.get());
+  if (unlinkat(parent.value.get(), host.c_str(), directory ? AT_REMOVEDIR : 0) != 0) {
+    return directory && errno == EEXIST ? MediumStatus::kNotEmpty : StatusFromErrno(errno);
+  }
+  // A directory takes one cluster.
+  volume.Release(directory ? 1 : volume.ClustersFor(entry.value.size_bytes));
+  ++volume.changes;
+  return MediumStatus::kOk;
+}
+
 class HostFile : public MediumFile {
  public:
   HostFile(std::shared_ptr<Volume> volume, UniqueFd fd, std::shared_ptr<FileState> state)
@@ -710,35 +735,11 @@ MediumStatus HostFolder::MakeDirectory(const DosPath& path, DosStamp stamp) {
 }
 
 MediumStatus HostFolder::RemoveDirectory(const DosPath& path) {
-  if (path.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
-  if (!parent.ok()) return parent.status;
-  MediumResult<DirEntry> entry = StatAt(*volume_, parent.value.get(), path.back());
-  if (!entry.ok()) return entry.status;
-  if (!entry.value.is_directory()) return MediumStatus::kAccessDenied;
-  const std::string host = HostNameOf(path.back());
-  KeepDirectoryTime keep(parent.value.get());
-  if (unlinkat(parent.value.get(), host.c_str(), AT_REMOVEDIR) != 0) {
-    return errno == EEXIST ? MediumStatus::kNotEmpty : StatusFromErrno(errno);
-  }
-  volume_->Release(1);
-  ++volume_->changes;
-  return MediumStatus::kOk;
+  return RemoveEntry(*volume_, path, true);
 }
 
 MediumStatus HostFolder::DeleteFile(const DosPath& path) {
-  if (path.empty()) return MediumStatus::kAccessDenied;
-  MediumResult<OpenDir> parent = OpenParent(*volume_, path);
-  if (!parent.ok()) return parent.status;
-  MediumResult<DirEntry> entry = StatAt(*volume_, parent.value.get(), path.back());
-  if (!entry.ok()) return entry.status;
-  if (entry.value.is_directory()) return MediumStatus::kAccessDenied;
-  const std::string host = HostNameOf(path.back());
-  KeepDirectoryTime keep(parent.value.get());
-  if (unlinkat(parent.value.get(), host.c_str(), 0) != 0) return StatusFromErrno(errno);
-  volume_->Release(volume_->ClustersFor(entry.value.size_bytes));
-  ++volume_->changes;
-  return MediumStatus::kOk;
+  return RemoveEntry(*volume_, path, false);
 }
 
 MediumStatus HostFolder::Rename(const DosPath& from, const DosPath& to) {
