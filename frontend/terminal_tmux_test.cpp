@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/fat_format.h"
 #include "pc/test_pc.h"
 #include "world/standard_programs.h"
 
@@ -230,16 +231,31 @@ TEST_F(TerminalTmuxTest, ScreenHasThePcColoursAndTheCursorWhereTheProgramLeftIt)
 
 TEST_F(TerminalTmuxTest, TheMenuChangesTheDiskWhileTheProgramWaits) {
   std::string log = (dir_.path() / "log").string();
-  ASSERT_TRUE(tmux_->Start("w", Hello("w", "--log " + Quote(log))));
+  // A floppy image for the menu, beside the folder in the drive.
+  const std::filesystem::path image = dir_.path() / "floppy.img";
+  ASSERT_EQ(pc::WriteBlankImage(image, pc::FloppyLayout(pc::FloppyFormat::k1440K), {}), "");
+  ASSERT_TRUE(tmux_->Start(
+      "w", Hello("w", "--log " + Quote(log) + " --media " + Quote("Image=" + image.string()))));
   ASSERT_TRUE(tmux_->Shows("w", "Press a key:"));
+  auto choose = [&](const char* digit) {
+    tmux_->Keys("w", "F12");
+    ASSERT_TRUE(tmux_->Shows("w", "(in the drive)"));
+    tmux_->Keys("w", digit);
+    ASSERT_TRUE(
+        Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  };
+  choose("1");  // the image
   tmux_->Keys("w", "F12");
   ASSERT_TRUE(tmux_->Shows("w", "(in the drive)"));
-  EXPECT_NE(tmux_->Screen("w").find("1  a  (in the drive)"), std::string::npos);
-  tmux_->Keys("w", "2");  // No disk
+  EXPECT_NE(tmux_->Screen("w").find("1  Image  (in the drive)"), std::string::npos);
+  tmux_->Keys("w", "Escape");
   ASSERT_TRUE(
       Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  choose("3");  // No disk
   tmux_->Keys("w", "x");
   EXPECT_EQ(tmux_->Ended("w"), 0);
+  EXPECT_NE(ReadHostFile(log).find("media A: inserted " + image.string()), std::string::npos)
+      << ReadHostFile(log);
   EXPECT_NE(ReadHostFile(log).find("media A: ejected"), std::string::npos) << ReadHostFile(log);
 }
 
