@@ -19,25 +19,20 @@ struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
 constexpr StillOpen kStillOpen[] = {
-    // A stopped conversion leaves its FN temporaries for no later run to remove
-    // (C:write:23:device=10 answered Abort, C:eject-at=100).
-    {"update", "medium removed", "leftovers"},
-    {"update", "read device error", "leftovers"},
-    {"update", "write device error", "leftovers"},
     // The earlier C:\AUTOEXEC.QV is erased before the rename that was to replace it fails
-    // (C:rename:9:error=5).
+    // (C:rename:22:error=5 and device=2 in the update).
     {"update", "rename error", "autoexec"},
-    // The medium taken out between two steps no DOS call can make one: the data file deleted
-    // and its temporary not yet renamed (the next installation gives the temporary its name),
-    // AUTOEXEC.BAT renamed to its backup and the new file not yet renamed (C:eject-at=164,
-    // C:eject-at=184 in the update).
+    {"update", "rename device error", "autoexec"},
+    // The medium taken out between AUTOEXEC.BAT's rename to its backup and the new file's rename
+    // to AUTOEXEC.BAT: no DOS call makes those one step (C:eject-at=74 in the installation).
     {"install", "medium removed", "autoexec"},
     {"update", "medium removed", "autoexec"},
     {"removal", "medium removed", "autoexec"},
-    {"update", "medium removed", "data"},
     // The removal's writability probe C:\LIKE-WOW.MAN is left when it cannot be deleted
-    // (C:delete:1:error=5).
+    // (C:delete:1:error=5, C:delete:1:device=2, C:eject-at=3).
     {"removal", "delete error", "leftovers"},
+    {"removal", "delete device error", "leftovers"},
+    {"removal", "medium removed", "leftovers"},
 };
 
 bool IsStillOpen(const Failure& f) {
