@@ -233,6 +233,26 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
   }
 }
 
+// A disk change that passed the checks but fails in the run (here the folder is inside C:'s) is
+// said on standard error and in the report, beside how the run ended.
+TEST_F(QvpcCli, ADiskChangeThatFailsInTheRunIsReported) {
+  const auto d = dir_.path();
+  std::filesystem::create_directories(d / "c" / "SUB");
+  std::ofstream(d / "keys") << "!insert A: " << (d / "c" / "SUB").string() << "\nx\n";
+  EXPECT_EQ(
+      Run("run --drive A:" + Q(d / "media" / "quorvane") + " --drive C:" + Q(d / "c") + " --keys " +
+          Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
+      255);
+  const std::string change =
+      "key script line 1: drive A: " + (d / "c" / "SUB").string() + " overlaps drive C:";
+  std::string err = ReadHostFile(d / "err");
+  EXPECT_NE(err.find("qvpc run: " + change), std::string::npos) << err;
+  EXPECT_NE(err.find("qvpc run: the key script ran out"), std::string::npos) << err;
+  std::string report = ReadHostFile(d / "report");
+  EXPECT_NE(report.find("\"ended\":\"keys-ran-out\""), std::string::npos) << report;
+  EXPECT_NE(report.find("waited for a key; " + change), std::string::npos) << report;
+}
+
 TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
   const auto d = dir_.path();
   std::ofstream(d / "keys") << "";

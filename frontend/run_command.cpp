@@ -252,9 +252,10 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (recording) recording->Shown(CaptureScreen(machine));
   // A disk change of the script that failed in the run (the medium went away meanwhile) is
   // reported whatever else happened.
+  const std::string run_error = report.error;
   if (source && !source->error().empty()) {
     output.Message() << source->error() << "\n";
-    if (report.error.empty()) report.error = source->error();
+    report.error += (report.error.empty() ? "" : "; ") + source->error();
   }
 
   auto [row, col] = machine.video().CursorPos(machine.video().active_page());
@@ -288,9 +289,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   }
   if (recording && !o.cast_path.empty()) ok &= output.WriteWhole(o.cast_path, recording->Cast());
   if (!o.report_path.empty()) ok &= output.WriteWhole(o.report_path, ReportJson(report));
-  if (report.exit == 255 && !report.error.empty() &&
-      report.error != (source ? source->error() : ""))
-    output.Message() << report.error << "\n";
+  if (report.exit == 255 && !run_error.empty()) output.Message() << run_error << "\n";
   if (!ok && report.exit != 255) return 255;
   return report.exit;
 }
