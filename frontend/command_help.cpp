@@ -159,10 +159,14 @@ std::string HelpText(const CommandDoc& command) {
 }
 
 std::string OverviewText(const std::vector<CommandDoc>& commands) {
-  std::string out = "qvpc " + std::string(kQvpcVersion) +
-                    ": an IBM PC with a DOS of its own, for the Quorvane installer.\n\n";
-  for (const CommandDoc& command : commands) out += UsageText(command);
-  out += "usage: qvpc --version\n\nCommands:\n";
+  std::string out =
+      "Usage: qvpc COMMAND [OPTION]... [ARGUMENT]...\n"
+      "  or:  qvpc --help | --version\n"
+      "qvpc " +
+      std::string(kQvpcVersion) +
+      ": an IBM PC with a DOS of its own, for the Quorvane installer.\n\n";
+  for (const CommandDoc& command : commands) out += UsageText(command) + "\n";
+  out += "Commands:\n";
   for (const CommandDoc& command : commands) {
     std::string left = "  " + std::string(command.name);
     out += left + std::string(14 - left.size(), ' ') + std::string(command.summary) + "\n";

@@ -186,13 +186,22 @@ void RestoreDataFiles(qvcopy::QvCopy& q) {
     if (!Found(q, saved)) continue;
     Copy(q, saved, q.target_dir + std::string(f.name), kDataCopyBuffer);
     q.data_restored = true;
-    // A saved copy left behind would be put back over the data files by a later installation,
-    // even by one that is to overwrite them: it must go, or the run stops.
-    if (qvcopy::EraseWithinServices(q, saved) != 0) StopAfterFileFailure(q);
+    // The saved copy stays until the conversion has brought the data files up to date
+    // (EraseSavedCopies): a conversion stopped part-way then starts afresh from it next time,
+    // instead of finding the log converted and leaving the other files in the earlier format.
   }
 }
 
 }  // namespace
+
+void EraseSavedCopies(qvcopy::QvCopy& q) {
+  for (const DataFile& f : kDataFiles) {
+    const std::string saved = q.target_dir + std::string(f.saved);
+    // A saved copy left behind would be put back over the data files by a later installation,
+    // even by one that is to overwrite them: it must go, or the run stops.
+    if (Found(q, saved) && qvcopy::EraseWithinServices(q, saved) != 0) StopAfterFileFailure(q);
+  }
+}
 
 void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to) {
   if (!dos::DosFailed(q.dos)) {

@@ -124,6 +124,16 @@ TEST_F(FatImageTest, FloppyFormatsGiveDosGeometry) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Geometry(), c.geometry);
     EXPECT_EQ(m->FreeClusters(), c.geometry.total_clusters);
+    m.reset();
+    if (c.kb > 360) continue;
+    // A DOS 1 disk has no BPB: its size and the FAT's media byte tell its format.
+    const fs::path image = Image(std::to_string(c.kb) + ".img");
+    std::string bytes = ReadHostFile(image);
+    std::fill(bytes.begin() + 3, bytes.begin() + 62, '\0');
+    WriteHostFile(image, bytes);
+    m = Open(image);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Geometry(), c.geometry);
   }
 }
 
