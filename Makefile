@@ -2,14 +2,14 @@
 # sanitizers and runs every test. Missing Debian packages are installed when run as root;
 # otherwise the exact apt-get command is printed.
 
-DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data dosfstools mtools
+DEB_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux libpng-dev zlib1g-dev console-data dosfstools mtools help2man
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # `make fuzz` only: clang with libFuzzer and its sanitizer run times.
 FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
 # How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
 FUZZ_SECONDS ?= 300
 
-.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge
+.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install
 
 all: build
 
@@ -42,6 +42,16 @@ test: deps
 
 demo: build
 	build/release/qvpc demo
+
+# The update path: a PC of its own whose C:\QVMAIN holds an earlier installation.
+demo-earlier: build
+	build/release/qvpc demo --earlier demo-pc-earlier
+
+# `make install PREFIX=/usr DESTDIR=stage`: the program, its media and examples, the man page and
+# the bash completion.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 bench: build
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \

@@ -1,7 +1,9 @@
 #include "frontend/command_help.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -125,13 +127,16 @@ TEST(Help, TheBashCompletionOffersCommandsOptionsAndAdapters) {
     std::string input = script + "\nCOMP_WORDS=(" + c.words +
                         "); COMP_CWORD=" + std::to_string(c.cword) +
                         "; _qvpc; echo \"${COMPREPLY[*]}\"\n";
-    std::string file = ::testing::TempDir() + "/qvpc-completion.sh";
+    // A name of this process's own: several test runs may share the temporary folder.
+    std::string file =
+        ::testing::TempDir() + "/qvpc-completion-" + std::to_string(getpid()) + ".sh";
     std::ofstream(file) << input;
     FILE* p = popen(("bash " + file).c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[512] = {};
     std::string got = fgets(line, sizeof line, p) ? line : "";
     pclose(p);
+    std::remove(file.c_str());
     EXPECT_EQ(got, c.expected + "\n");
   }
 }

@@ -33,6 +33,8 @@ enum class OptionId {
   kPng,
   kQuiet,
   kMedia,
+  kRecord,
+  kCast,
 };
 
 struct OptionInfo {
@@ -43,7 +45,7 @@ struct OptionInfo {
 };
 
 // The options of `qvpc run`: what the parser takes and what the help says, in one place.
-constexpr std::array<OptionInfo, 15> kOptions = {{
+constexpr std::array<OptionInfo, 17> kOptions = {{
     {OptionId::kDrive,
      true,
      {"--drive", "L:PATH[,FIELDS]", true, "drive L: on a host folder or a FAT disk image",
@@ -90,11 +92,19 @@ constexpr std::array<OptionInfo, 15> kOptions = {{
      {"--quiet", "", false, "no terminal bell for the PC speaker's tunes"}},
     {OptionId::kMedia,
      false,
-     {"--media", "NAME=PATH", true, "one more disk for the terminal's F12 disk menu"}},
+     {"--media", "NAME=PATH", true, "one more disk (a folder or an image) for the F12 disk menu"}},
+    {OptionId::kRecord,
+     false,
+     {"--record", "FILE", false,
+      "on the terminal: write the keys typed and disks changed as a key "
+      "script that --keys replays"}},
+    {OptionId::kCast,
+     false,
+     {"--cast", "FILE", false, "write the run's screens as an asciicast v2 recording"}},
 }};
 
 // The options that name a file, and where each one goes.
-constexpr std::array<std::pair<OptionId, std::string RunOptions::*>, 7> kFileOptions = {{
+constexpr std::array<std::pair<OptionId, std::string RunOptions::*>, 9> kFileOptions = {{
     {OptionId::kKeys, &RunOptions::keys_path},
     {OptionId::kScreen, &RunOptions::screen_path},
     {OptionId::kAttrs, &RunOptions::attrs_path},
@@ -102,6 +112,8 @@ constexpr std::array<std::pair<OptionId, std::string RunOptions::*>, 7> kFileOpt
     {OptionId::kLog, &RunOptions::log_path},
     {OptionId::kReport, &RunOptions::report_path},
     {OptionId::kPng, &RunOptions::png_path},
+    {OptionId::kRecord, &RunOptions::record_path},
+    {OptionId::kCast, &RunOptions::cast_path},
 }};
 
 std::string Quoted(std::string_view text) {
@@ -475,6 +487,10 @@ class RunParser {
   bool Check() {
     if (options_.drives.empty()) {
       error_ = "no drive given (use --drive L:PATH)";
+      return false;
+    }
+    if (!options_.record_path.empty() && !options_.keys_path.empty()) {
+      error_ = "--record writes what is typed at the terminal; with --keys there is no terminal";
       return false;
     }
     if (options_.cwd_drive == 0) {

@@ -53,6 +53,8 @@ struct RunOptions {
   std::string log_path;
   std::string report_path;
   std::string png_path;
+  std::string record_path;  // --record: the terminal run as a key script
+  std::string cast_path;    // --cast: the run as an asciicast v2 recording
   bool quiet = false;
   // --media NAME=PATH: more media the terminal's disk menu offers, by name.
   struct NamedMedium {

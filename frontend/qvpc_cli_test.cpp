@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "pc/test_pc.h"
@@ -117,6 +118,67 @@ TEST_F(QvpcCli, TheReadmeExampleWorksAsWrittenTwiceInARow) {
   EXPECT_EQ(disks, 2);
 }
 
+// A headless run's --cast: the asciicast v2 header, an event a line with the PC clock's times,
+// the last screen in the last event; a player (asciinema, when installed) accepts it.
+TEST_F(QvpcCli, AHeadlessRunIsCastAsAsciicastVersion2) {
+  const auto d = dir_.path();
+  std::ofstream(d / "c" / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";
+  const std::string keys =
+      (std::filesystem::path(QV_SOURCE_DIR) / "examples" / "fresh-install.keys").string();
+  ASSERT_EQ(Run("run --drive A:" + Q(d / "media" / "quorvane") + " --drive C:" + Q(d / "c") +
+                " --keys " + Q(keys) + " --cast " + Q(d / "run.cast") + " A:INSTALL"),
+            0);
+  std::ifstream in(d / "run.cast");
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header,
+            "{\"version\": 2, \"width\": 80, \"height\": 25, \"title\": \"qvpc run A:INSTALL\", "
+            "\"env\": {\"TERM\": \"xterm-256color\"}}");
+  double last_time = 0;
+  int events = 0;
+  std::string last;
+  for (std::string line; std::getline(in, line);) {
+    // [time, "o", "data"]: seconds with six decimals, then a JSON string.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(^\[([0-9]+\.[0-9]{6}), "o", ")")))
+        << line.substr(0, 200);
+    ASSERT_EQ(line.substr(line.size() - 2), "\"]");
+    std::string data = line.substr(m.length(), line.size() - 2 - m.length());
+    for (size_t i = 0; i < data.size(); ++i) {
+      auto c = static_cast<unsigned char>(data[i]);
+      ASSERT_GE(c, 0x20) << "a raw control character in the data";
+      ASSERT_NE(c, '"') << "an unescaped quote in the data";
+      if (c != '\\') continue;
+      ++i;
+      ASSERT_LT(i, data.size());
+      if (data[i] == 'u') {
+        std::string hex = data.substr(i + 1, 4);
+        ASSERT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
+        ASSERT_EQ(hex.size(), 4u);
+        i += 4;
+      } else {
+        ASSERT_NE(std::string("\"\\/bfnrt").find(data[i]), std::string::npos);
+      }
+    }
+    double time = std::stod(m[1]);
+    EXPECT_GE(time, last_time);
+    last_time = time;
+    last = data;
+    ++events;
+  }
+  EXPECT_GT(events, 8);       // a screen at each wait for a key, and the last one
+  EXPECT_GT(last_time, 0.0);  // the PC's clock moved with the tunes
+  EXPECT_NE(last.find("BMDRVR.SYS written."), std::string::npos) << last;
+  if (std::system("command -v asciinema > /dev/null && command -v script > /dev/null") != 0) {
+    GTEST_SKIP() << "asciinema or script is not installed";
+  }
+  EXPECT_EQ(
+      Run("--version > /dev/null && script -qec " +
+          Q("asciinema cat " + (d / "run.cast").string()) + " /dev/null > " + Q(d / "played")),
+      0);
+  EXPECT_NE(ReadHostFile(d / "played").find("BMDRVR.SYS written."), std::string::npos);
+}
+
 TEST_F(QvpcCli, KeysRunningOutAndBadCommandLines) {
   std::ofstream(dir_.path() / "keys") << "I\n";
   const auto d = dir_.path();
@@ -171,6 +233,26 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
   }
 }
 
+// A disk change that passed the checks but fails in the run (here the folder is inside C:'s) is
+// said on standard error and in the report, beside how the run ended.
+TEST_F(QvpcCli, ADiskChangeThatFailsInTheRunIsReported) {
+  const auto d = dir_.path();
+  std::filesystem::create_directories(d / "c" / "SUB");
+  std::ofstream(d / "keys") << "!insert A: " << (d / "c" / "SUB").string() << "\nx\n";
+  EXPECT_EQ(
+      Run("run --drive A:" + Q(d / "media" / "quorvane") + " --drive C:" + Q(d / "c") + " --keys " +
+          Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
+      255);
+  const std::string change =
+      "key script line 1: drive A: " + (d / "c" / "SUB").string() + " overlaps drive C:";
+  std::string err = ReadHostFile(d / "err");
+  EXPECT_NE(err.find("qvpc run: " + change), std::string::npos) << err;
+  EXPECT_NE(err.find("qvpc run: the key script ran out"), std::string::npos) << err;
+  std::string report = ReadHostFile(d / "report");
+  EXPECT_NE(report.find("\"ended\":\"keys-ran-out\""), std::string::npos) << report;
+  EXPECT_NE(report.find("waited for a key; " + change), std::string::npos) << report;
+}
+
 TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
   const auto d = dir_.path();
   std::ofstream(d / "keys") << "";
@@ -186,6 +268,54 @@ TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {
               255);
     EXPECT_EQ(ReadHostFile(d / "err"), message);
   }
+}
+
+// `make install` as cmake --install does it, into a staging folder (DESTDIR): the program, the
+// media, the examples, the man page and the completion in place, and the installed qvpc runs the
+// installed example with the installed media.
+TEST_F(QvpcCli, InstallPutsEverythingInPlaceAndTheInstalledProgramRuns) {
+  if (std::system("command -v cmake > /dev/null") != 0) GTEST_SKIP() << "cmake is not installed";
+  const auto d = dir_.path();
+  const std::filesystem::path build = std::filesystem::path(qvpc_).parent_path().parent_path();
+  ASSERT_EQ(std::system(("DESTDIR=" + Q(d / "stage") + " cmake --install " + Q(build) +
+                         " --prefix /opt/qv > " + Q(d / "install.log"))
+                            .c_str()),
+            0)
+      << ReadHostFile(d / "install.log");
+  const auto prefix = d / "stage" / "opt" / "qv";
+  for (const char* file :
+       {"bin/qvpc", "share/qvpc/media/quorvane/INSTALL.EXE", "share/qvpc/media/bootmoat/BMOAT.EXE",
+        "share/qvpc/examples/removal.keys", "share/bash-completion/completions/qvpc"}) {
+    EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
+  }
+  EXPECT_NE(ReadHostFile(prefix / "share/bash-completion/completions/qvpc")
+                .find("complete -o filenames -F _qvpc qvpc"),
+            std::string::npos);
+  if (std::filesystem::exists(build / "qvpc.1")) {
+    std::string page = ReadHostFile(prefix / "share/man/man1/qvpc.1");
+    EXPECT_NE(page.find(".TH QVPC"), std::string::npos) << page.substr(0, 300);
+    EXPECT_NE(page.find("\\-\\-record"), std::string::npos);
+    if (std::system("command -v man > /dev/null") == 0) {
+      EXPECT_EQ(std::system(("MANWIDTH=80 man -l " + Q(prefix / "share/man/man1/qvpc.1") + " > " +
+                             Q(d / "man.txt") + " 2>&1")
+                                .c_str()),
+                0);
+      EXPECT_NE(ReadHostFile(d / "man.txt").find("qvpc run"), std::string::npos)
+          << ReadHostFile(d / "man.txt");
+    }
+  }
+  std::ofstream(d / "c" / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";
+  // No QVPC_MEDIA: the installed program finds its media beside it.
+  EXPECT_EQ(std::system(("env -u QVPC_MEDIA " + Q(prefix / "bin" / "qvpc") + " run --drive A:" +
+                         Q(prefix / "share/qvpc/media/quorvane") + " --drive C:" + Q(d / "c") +
+                         " --keys " + Q(prefix / "share/qvpc/examples/fresh-install.keys") +
+                         " --log " + Q(d / "log") + " A:INSTALL")
+                            .c_str()),
+            0);
+  EXPECT_NE(ReadHostFile(d / "log").find("media A: inserted " +
+                                         (prefix / "share/qvpc/media/bootmoat").string()),
+            std::string::npos)
+      << ReadHostFile(d / "log");
 }
 
 }  // namespace

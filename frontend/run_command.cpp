@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
 #include "frontend/report.h"
+#include "frontend/run_recording.h"
 #include "frontend/run_setup.h"
 #include "frontend/screen_picture.h"
 #include "frontend/terminal/screen_dump.h"
@@ -180,6 +183,22 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     return drive_layer->InsertMedium(drive, host_path, false);
   };
   actions.eject = [drive_layer](char drive) { return drive_layer->EjectMedium(drive); };
+  std::string line = o.command + (o.tail.empty() ? "" : " " + o.tail);
+  std::unique_ptr<RunRecording> recording;
+  if (!o.record_path.empty() || !o.cast_path.empty()) {
+    std::function<int64_t()> now_us = [&machine] { return machine.clock().now_us(); };
+    std::optional<int64_t> unix_time;
+    if (on_terminal) {
+      now_us = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+      };
+      unix_time = static_cast<int64_t>(std::time(nullptr));
+    }
+    recording = std::make_unique<RunRecording>(!o.record_path.empty(), !o.cast_path.empty(),
+                                               unix_time, "qvpc run " + line, now_us);
+  }
   std::shared_ptr<world::ScriptKeySource> source;
   std::unique_ptr<TerminalRun> terminal;
   if (on_terminal) {
@@ -189,6 +208,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
       return host_path.empty() ? drive_layer->EjectMedium(drive)
                                : drive_layer->InsertMedium(drive, host_path, false);
     };
+    setup.watcher = recording.get();
     terminal = TerminalRun::Start(machine, std::move(setup), error);
     if (!terminal) {
       output.Message() << error << "; for a run without a terminal give --keys FILE\n";
@@ -196,12 +216,15 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     }
   } else {
     source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
-    machine.keyboard().SetSource(source);
+    if (recording) {
+      machine.keyboard().SetSource(std::make_shared<WatchedKeySource>(source, machine, *recording));
+    } else {
+      machine.keyboard().SetSource(source);
+    }
   }
   if (outcome) outcome->started = true;
 
   RunReport report;
-  std::string line = o.command + (o.tail.empty() ? "" : " " + o.tail);
   try {
     pc::ExecResult res = machine.kernel().RunCommand(line);
     if (res.error != 0) {
@@ -226,11 +249,13 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     report.error = e.what();
   }
   if (terminal) terminal->Finish();
+  if (recording) recording->Shown(CaptureScreen(machine));
   // A disk change of the script that failed in the run (the medium went away meanwhile) is
   // reported whatever else happened.
+  const std::string run_error = report.error;
   if (source && !source->error().empty()) {
     output.Message() << source->error() << "\n";
-    if (report.error.empty()) report.error = source->error();
+    report.error += (report.error.empty() ? "" : "; ") + source->error();
   }
 
   auto [row, col] = machine.video().CursorPos(machine.video().active_page());
@@ -255,10 +280,16 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   }
   if (outcome) outcome->log = machine.log().lines();
   if (font) ok &= WritePicture(o.png_path, machine, *font, output);
+  if (recording && !o.record_path.empty()) {
+    ok &= output.WriteWhole(o.record_path, recording->KeyScript());
+    if (int left_out = recording->unwritten_keys(); left_out > 0) {
+      output.Message() << o.record_path << ": " << left_out
+                       << " key(s) that no key script token types were left out\n";
+    }
+  }
+  if (recording && !o.cast_path.empty()) ok &= output.WriteWhole(o.cast_path, recording->Cast());
   if (!o.report_path.empty()) ok &= output.WriteWhole(o.report_path, ReportJson(report));
-  if (report.exit == 255 && !report.error.empty() &&
-      report.error != (source ? source->error() : ""))
-    output.Message() << report.error << "\n";
+  if (report.exit == 255 && !run_error.empty()) output.Message() << run_error << "\n";
   if (!ok && report.exit != 255) return 255;
   return report.exit;
 }

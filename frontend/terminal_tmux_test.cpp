@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pc/fat_format.h"
 #include "pc/test_pc.h"
 #include "world/standard_programs.h"
 
@@ -229,16 +231,31 @@ TEST_F(TerminalTmuxTest, ScreenHasThePcColoursAndTheCursorWhereTheProgramLeftIt)
 
 TEST_F(TerminalTmuxTest, TheMenuChangesTheDiskWhileTheProgramWaits) {
   std::string log = (dir_.path() / "log").string();
-  ASSERT_TRUE(tmux_->Start("w", Hello("w", "--log " + Quote(log))));
+  // A floppy image for the menu, beside the folder in the drive.
+  const std::filesystem::path image = dir_.path() / "floppy.img";
+  ASSERT_EQ(pc::WriteBlankImage(image, pc::FloppyLayout(pc::FloppyFormat::k1440K), {}), "");
+  ASSERT_TRUE(tmux_->Start(
+      "w", Hello("w", "--log " + Quote(log) + " --media " + Quote("Image=" + image.string()))));
   ASSERT_TRUE(tmux_->Shows("w", "Press a key:"));
+  auto choose = [&](const char* digit) {
+    tmux_->Keys("w", "F12");
+    ASSERT_TRUE(tmux_->Shows("w", "(in the drive)"));
+    tmux_->Keys("w", digit);
+    ASSERT_TRUE(
+        Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  };
+  choose("1");  // the image
   tmux_->Keys("w", "F12");
   ASSERT_TRUE(tmux_->Shows("w", "(in the drive)"));
-  EXPECT_NE(tmux_->Screen("w").find("1  a  (in the drive)"), std::string::npos);
-  tmux_->Keys("w", "2");  // No disk
+  EXPECT_NE(tmux_->Screen("w").find("1  Image  (in the drive)"), std::string::npos);
+  tmux_->Keys("w", "Escape");
   ASSERT_TRUE(
       Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  choose("3");  // No disk
   tmux_->Keys("w", "x");
   EXPECT_EQ(tmux_->Ended("w"), 0);
+  EXPECT_NE(ReadHostFile(log).find("media A: inserted " + image.string()), std::string::npos)
+      << ReadHostFile(log);
   EXPECT_NE(ReadHostFile(log).find("media A: ejected"), std::string::npos) << ReadHostFile(log);
 }
 
@@ -410,6 +427,66 @@ TEST_F(TerminalTmuxTest, ACrashGivesTheTerminalBackAndTheSignalStillEndsQvpc) {
           << all;
     }
   }
+}
+
+// The contents of a folder tree: each file's path and bytes.
+std::map<std::string, std::string> TreeContents(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), root).string()] = ReadHostFile(entry.path());
+  }
+  return files;
+}
+
+// An installation typed at the terminal with --record, the Bootmoat disk put in from the F12
+// menu; the key script it wrote, replayed headless on a C: like the one the terminal run began
+// with, gives the same last screen and the same files.
+TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFiles) {
+  const auto d = dir_.path();
+  const std::filesystem::path media =
+      std::filesystem::path(qvpc_).parent_path().parent_path() / "media";
+  ASSERT_TRUE(std::filesystem::exists(media / "quorvane" / "INSTALL.EXE")) << media;
+  for (const char* c : {"c1", "c2"}) {
+    std::filesystem::create_directories(d / c);
+    std::ofstream(d / c / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";
+  }
+  std::string qvpc = Quote(qvpc_) + " run --drive A:" + Quote((media / "quorvane").string()) +
+                     " --drive C:" + Quote((d / "c1").string()) + " --media " +
+                     Quote("Bootmoat disk=" + (media / "bootmoat").string()) + " --record " +
+                     Quote((d / "rec.keys").string()) + " --screen " + Quote((d / "s1").string()) +
+                     " A:INSTALL";
+  ASSERT_TRUE(
+      tmux_->Start("w", "sh -c " + Quote(qvpc + "; echo \"qvpc ended with $?\"; exec sleep 600")));
+  ASSERT_TRUE(tmux_->Shows("w", "Install Program on Hard-Drive")) << tmux_->Screen("w");
+  // Each key once the screen shows, so that none is typed ahead.
+  auto type = [&](const std::string& key) {
+    std::string before = tmux_->Screen("w");
+    tmux_->Keys("w", key);
+    return Tmux::Until([&] { return tmux_->Screen("w") != before; });
+  };
+  for (const char* key : {"I", "Enter", "Enter", "Enter", "Space", "Enter", "Enter", "Enter"})
+    ASSERT_TRUE(type(key)) << key << "\n" << tmux_->Screen("w");
+  ASSERT_TRUE(type("F12"));
+  ASSERT_TRUE(tmux_->Shows("w", "Bootmoat disk"));
+  ASSERT_TRUE(type("1"));  // the Bootmoat disk into A:
+  tmux_->Keys("w", "Space");
+  ASSERT_EQ(tmux_->Ended("w"), 0) << tmux_->Screen("w", false, true);
+
+  const std::string script = ReadHostFile(d / "rec.keys");
+  EXPECT_NE(script.find("# waits: "), std::string::npos) << script;
+  EXPECT_NE(script.find("!insert A: \"" + (media / "bootmoat").string() + "\""), std::string::npos)
+      << script;
+  std::string replay = Quote(qvpc_) + " run --drive A:" + Quote((media / "quorvane").string()) +
+                       " --drive C:" + Quote((d / "c2").string()) + " --keys " +
+                       Quote((d / "rec.keys").string()) + " --screen " +
+                       Quote((d / "s2").string()) + " A:INSTALL";
+  ASSERT_TRUE(Shell(replay)) << script;
+  EXPECT_EQ(ReadHostFile(d / "s2"), ReadHostFile(d / "s1"));
+  EXPECT_NE(ReadHostFile(d / "s1").find("BMDRVR.SYS written."), std::string::npos);
+  auto installed = TreeContents(d / "c1");
+  EXPECT_TRUE(installed.count("QVMAIN/QVPROF"));
+  EXPECT_EQ(TreeContents(d / "c2"), installed);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@ void WaitKeyOrQuit(qvcopy::QvCopy& q);
 // Sets DataRestored. A failed copy ends QVCOPY with return code 2.
 void CopyProgramFiles(qvcopy::QvCopy& q);
 
+// The saved copies of the data files, once the files put back from them have been brought up to
+// date: erased; one that cannot be erased (or searched for) stops the run.
+void EraseSavedCopies(qvcopy::QvCopy& q);
+
 // A file just made whole under `partial` (DosFailed false) takes the name `to` in place of the
 // file there. When it was not made, or cannot take the name, `partial` is erased and the run
 // stops with DOS's error: nothing half-made is left under `to`.

@@ -318,11 +318,15 @@ TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
     std::string fault;
     std::vector<std::string> left;  // the saved copies the stopped run leaves
   } cases[] = {
-      // QVKEYS and QVUSERS are back and their saved copies gone.
-      {"after two", "C:open:QVLOG.$$$:error=5", {"QVLOG.$$$", "QVPROF.$$$"}},
+      // QVKEYS and QVUSERS are back; every saved copy stays until the conversion is done.
+      {"after two",
+       "C:open:QVLOG.$$$:error=5",
+       {"QVKEYS.$$$", "QVLOG.$$$", "QVPROF.$$$", "QVUSERS.$$$"}},
       // The 16th write is the log's copy back: 4 saved copies and 9 files copied before it,
-      // then QVKEYS and QVUSERS put back. The log is left empty.
-      {"during the log", "C:write:16:device=10", {"QVLOG.$$$", "QVPROF.$$$"}},
+      // then QVKEYS and QVUSERS put back. The log is left as the disk's.
+      {"during the log",
+       "C:write:16:device=10",
+       {"QVKEYS.$$$", "QVLOG.$$$", "QVPROF.$$$", "QVUSERS.$$$"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,6 +341,24 @@ TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
     EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
     EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
   }
+}
+
+// A conversion that stops after the log was converted (the user file's temporary cannot be
+// made): the saved copies are still there, so the next update converts every file afresh
+// instead of finding the log current and leaving the user file and settings as they were.
+TEST(StoppedConversion, TheNextUpdateConvertsEveryFile) {
+  InstallPc pc;
+  pc.PutEarlierInstallation('C', "QVMAIN");
+  pc.Fault("C:create:FN100000:error=5");
+  pc.Run(std::string(kUpdate) + "Enter");
+  EXPECT_EQ(pc.ExitCode(), 2);
+  EXPECT_EQ(SavedCopiesLeft(pc),
+            (std::vector<std::string>{"QVKEYS.$$$", "QVLOG.$$$", "QVPROF.$$$", "QVUSERS.$$$"}));
+  pc.ClearFaults();
+  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  EXPECT_EQ(pc.ExitCode(), 2);  // Esc on the Bootmoat screen
+  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
 }
 
 TEST(StoppedSave, AStopWhileSavingLeavesNoHalfSavedCopy) {

@@ -29,7 +29,10 @@ void ConvertEarlierDataFiles(qvcopy::QvCopy& q) {
   std::copy_n(q.target_dir.begin(), std::min(q.target_dir.size(), directory.size() - 1),
               directory.begin());
   const convert::ConversionResult result = convert::ConvertDataFiles(q.ctx.machine, directory);
-  if (result == convert::kConverted || result == convert::kAlreadyCurrent) return;
+  if (result == convert::kConverted || result == convert::kAlreadyCurrent) {
+    EraseSavedCopies(q);
+    return;
+  }
   ui::SetMessage(
       q.ui, "Error (# " + std::to_string(result) + ") encountered trying to convert data files.",
       "The database may be unusable.  If you are unable to correct this",

@@ -78,6 +78,36 @@ FatRegionsParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
   return {l, {}};
 }
 
+std::optional<FatRegions> FirstDosLayout(uint64_t image_bytes, std::span<const uint8_t> fat_start) {
+  struct Format {
+    uint8_t media;
+    uint16_t sectors;
+    uint8_t sectors_per_cluster;
+    uint16_t root_entries;
+    uint16_t sectors_per_fat;
+  };
+  static constexpr Format kFormats[] = {
+      {0xFE, 320, 1, 64, 1}, {0xFC, 360, 1, 64, 2}, {0xFF, 640, 2, 112, 1}, {0xFD, 720, 2, 112, 2}};
+  if (fat_start.size() < 3 || fat_start[1] != 0xFF || fat_start[2] != 0xFF) return std::nullopt;
+  for (const Format& f : kFormats) {
+    if (f.media != fat_start[0] || image_bytes != uint64_t{f.sectors} * 512) continue;
+    // The BPB DOS 2 would have written, checked as any other.
+    std::array<uint8_t, 512> sector{};
+    sector[0x0B] = 0x00;
+    sector[0x0C] = 0x02;
+    sector[0x0D] = f.sectors_per_cluster;
+    sector[0x0E] = 1;
+    sector[0x10] = 2;
+    sector[0x11] = static_cast<uint8_t>(f.root_entries);
+    sector[0x13] = static_cast<uint8_t>(f.sectors);
+    sector[0x14] = static_cast<uint8_t>(f.sectors >> 8);
+    sector[0x15] = f.media;
+    sector[0x16] = static_cast<uint8_t>(f.sectors_per_fat);
+    return ParseBootSector(sector, 0, image_bytes).layout;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::array<MbrPartition, 4>> ReadPartitionTable(std::span<const uint8_t> sector) {
   if (sector.size() < 512 || sector[510] != 0x55 || sector[511] != 0xAA) return std::nullopt;
   std::array<MbrPartition, 4> table{};

@@ -58,6 +58,11 @@ inline constexpr uint32_t kMaxFat16Clusters = 65524;
 FatRegionsParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
                                 uint64_t image_bytes);
 
+// The layout of a disk formatted by DOS 1 (no BPB in its boot sector), from the size of the
+// image and the media byte that starts its FAT: 160K (FEh), 180K (FCh), 320K (FFh), 360K (FDh).
+// nullopt when the image is not one of those.
+std::optional<FatRegions> FirstDosLayout(uint64_t image_bytes, std::span<const uint8_t> fat_start);
+
 // A master boot record's partition entry.
 struct MbrPartition {
   uint8_t type = 0;

@@ -55,11 +55,9 @@ class FatImage : public Medium {
       root.attributes = dos_attr::kDirectory;
       return {MediumStatus::kOk, root};
     }
-    MediumResult<FatDirectory> dir = volume_->OpenDirectory(path, path.size() - 1);
-    if (!dir.ok()) return {dir.status, {}};
-    std::optional<size_t> index = FatVolume::FindSlot(dir.value, path.back(), false);
-    if (!index) return {MediumStatus::kNotFound, {}};
-    return {MediumStatus::kOk, dir.value.Slot(*index).ToDirEntry()};
+    MediumResult<Found> found = Find(path);
+    if (!found.ok()) return {found.status, {}};
+    return {MediumStatus::kOk, found.value.slot.ToDirEntry()};
   }
 
   MediumResult<std::vector<DirEntry>> List(const DosPath& directory) override {
@@ -108,12 +106,10 @@ class FatImage : public Medium {
   MediumResult<std::unique_ptr<MediumFile>> OpenFile(const DosPath& path, bool writable) override {
     if (path.empty()) return {MediumStatus::kAccessDenied, {}};
     if (writable && !volume_->writable()) return {MediumStatus::kWriteProtected, {}};
-    MediumResult<FatDirectory> dir = volume_->OpenDirectory(path, path.size() - 1);
-    if (!dir.ok()) return {dir.status, {}};
-    std::optional<size_t> index = FatVolume::FindSlot(dir.value, path.back(), false);
-    if (!index) return {MediumStatus::kNotFound, {}};
-    if (dir.value.Slot(*index).directory()) return {MediumStatus::kAccessDenied, {}};
-    return {MediumStatus::kOk, OpenAt(dir.value.SlotOffset(*index))};
+    MediumResult<Found> found = Find(path);
+    if (!found.ok()) return {found.status, {}};
+    if (found.value.slot.directory()) return {MediumStatus::kAccessDenied, {}};
+    return {MediumStatus::kOk, OpenAt(found.value.offset())};
   }
 
   MediumStatus MakeDirectory(const DosPath& path, DosStamp stamp) override {
@@ -157,11 +153,9 @@ class FatImage : public Medium {
   MediumStatus RemoveDirectory(const DosPath& path) override {
     if (path.empty()) return MediumStatus::kAccessDenied;
     if (!volume_->writable()) return MediumStatus::kWriteProtected;
-    MediumResult<FatDirectory> parent = volume_->OpenDirectory(path, path.size() - 1);
-    if (!parent.ok()) return parent.status;
-    std::optional<size_t> index = FatVolume::FindSlot(parent.value, path.back(), false);
-    if (!index) return MediumStatus::kNotFound;
-    const FatDirSlot slot = parent.value.Slot(*index);
+    MediumResult<Found> found = Find(path);
+    if (!found.ok()) return found.status;
+    const FatDirSlot slot = found.value.slot;
     if (!slot.directory()) return MediumStatus::kAccessDenied;
     MediumResult<FatDirectory> dir = volume_->OpenDirectory(path, path.size());
     if (!dir.ok()) return dir.status;
@@ -170,7 +164,8 @@ class FatImage : public Medium {
       if (inside.never_used()) break;
       if (inside.visible() && !inside.dot()) return MediumStatus::kNotEmpty;
     }
-    if (MediumStatus s = volume_->DeleteSlot(parent.value, *index); s != MediumStatus::kOk) {
+    if (MediumStatus s = volume_->DeleteSlot(found.value.dir, found.value.index);
+        s != MediumStatus::kOk) {
       return s;
     }
     volume_->FreeChain(slot.first_cluster());
@@ -180,14 +175,15 @@ class FatImage : public Medium {
   MediumStatus DeleteFile(const DosPath& path) override {
     if (path.empty()) return MediumStatus::kAccessDenied;
     if (!volume_->writable()) return MediumStatus::kWriteProtected;
-    MediumResult<FatDirectory> dir = volume_->OpenDirectory(path, path.size() - 1);
-    if (!dir.ok()) return dir.status;
-    std::optional<size_t> index = FatVolume::FindSlot(dir.value, path.back(), false);
-    if (!index) return MediumStatus::kNotFound;
-    const FatDirSlot slot = dir.value.Slot(*index);
+    MediumResult<Found> found = Find(path);
+    if (!found.ok()) return found.status;
+    const FatDirSlot slot = found.value.slot;
     if (slot.directory()) return MediumStatus::kAccessDenied;
-    if (MediumStatus s = volume_->DeleteSlot(dir.value, *index); s != MediumStatus::kOk) return s;
-    volume_->EntryGone(dir.value.SlotOffset(*index));
+    if (MediumStatus s = volume_->DeleteSlot(found.value.dir, found.value.index);
+        s != MediumStatus::kOk) {
+      return s;
+    }
+    volume_->EntryGone(found.value.offset());
     if (slot.first_cluster() == 0) return MediumStatus::kOk;
     volume_->FreeChain(slot.first_cluster());
     return volume_->FlushFat();
@@ -245,6 +241,23 @@ class FatImage : public Medium {
   }
 
  private:
+  // A visible entry with its directory (the label is not reached by paths).
+  struct Found {
+    FatDirectory dir;
+    size_t index = 0;
+    FatDirSlot slot;
+    uint64_t offset() const { return dir.SlotOffset(index); }
+  };
+  MediumResult<Found> Find(const DosPath& path) {
+    MediumResult<FatDirectory> dir = volume_->OpenDirectory(path, path.size() - 1);
+    if (!dir.ok()) return {dir.status, {}};
+    std::optional<size_t> index = FatVolume::FindSlot(dir.value, path.back(), false);
+    if (!index) return {MediumStatus::kNotFound, {}};
+    Found found{std::move(dir.value), *index, {}};
+    found.slot = found.dir.Slot(*index);
+    return {MediumStatus::kOk, std::move(found)};
+  }
+
   std::unique_ptr<MediumFile> OpenAt(uint64_t slot_offset) {
     return std::make_unique<FatFile>(volume_, volume_->NodeAt(slot_offset));
   }
@@ -253,14 +266,12 @@ class FatImage : public Medium {
   MediumStatus ChangeEntry(const DosPath& path, Change change) {
     if (path.empty()) return MediumStatus::kAccessDenied;
     if (!volume_->writable()) return MediumStatus::kWriteProtected;
-    MediumResult<FatDirectory> dir = volume_->OpenDirectory(path, path.size() - 1);
-    if (!dir.ok()) return dir.status;
-    std::optional<size_t> index = FatVolume::FindSlot(dir.value, path.back(), false);
-    if (!index) return MediumStatus::kNotFound;
-    FatDirSlot slot = dir.value.Slot(*index);
+    MediumResult<Found> found = Find(path);
+    if (!found.ok()) return found.status;
+    FatDirSlot slot = found.value.slot;
     change(slot);
-    if (slot.raw == dir.value.Slot(*index).raw) return MediumStatus::kOk;
-    return volume_->WriteSlot(dir.value, *index, slot);
+    if (slot.raw == found.value.slot.raw) return MediumStatus::kOk;
+    return volume_->WriteSlot(found.value.dir, found.value.index, slot);
   }
 
   std::shared_ptr<FatVolume> volume_;
@@ -337,6 +348,10 @@ Located Locate(int fd, uint64_t image_bytes, int partition) {
   if (partition == 0) {
     FatRegionsParse bare = ParseBootSector(first, 0, image_bytes);
     if (bare.layout) return {bare.layout, {}};
+    std::vector<uint8_t> fat_start;
+    if (image_bytes >= 1024 && ReadSector(fd, 512, fat_start) == MediumStatus::kOk) {
+      if (std::optional<FatRegions> old = FirstDosLayout(image_bytes, fat_start)) return {old, {}};
+    }
     if (!table || !PlausibleTable(first, *table)) return {std::nullopt, bare.error};
     for (size_t i = 0; i < table->size(); ++i) {
       if (IsFatPartitionType((*table)[i].type)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include "pc/fat_format.h"
@@ -192,6 +193,73 @@ TEST(FatImageDamage, DamagedChainsGiveDeviceErrors) {
   ASSERT_TRUE(opened.medium) << opened.error;
   EXPECT_EQ(opened.medium->List(P({"SUB"})).status, MediumStatus::kIoError);
   EXPECT_EQ(opened.medium->Stat(P({"SUB", "INNER.TXT"})).status, MediumStatus::kIoError);
+}
+
+// Reads everything a medium shows, as a program walking the disk would.
+void Walk(Medium& m, const DosPath& dir, int depth) {
+  MediumResult<std::vector<DirEntry>> list = m.List(dir);
+  for (const DirEntry& e : list.value) {
+    if (e.name.bytes[0] == '.' || (e.attributes & dos_attr::kVolume)) continue;
+    DosPath path = dir;
+    path.push_back(e.name);
+    if (e.is_directory()) {
+      if (depth < 4) Walk(m, path, depth + 1);
+      continue;
+    }
+    if (auto f = m.OpenFile(path, false); f.ok()) {
+      std::vector<uint8_t> out(std::min<uint32_t>(f.value->Size(), 1 << 16));
+      f.value->Read(0, out);
+    }
+  }
+}
+
+// Random bytes in the boot sector, the FATs, the root and the first clusters of a 160K disk
+// (fixed seed): every image is refused with a message or answers every call.
+TEST(FatImageDamage, RandomDamageIsAnsweredNeverACrash) {
+  TempDir dir;
+  const fs::path image = dir.path() / "r.img";
+  ASSERT_EQ(WriteBlankImage(image, FloppyLayout(FloppyFormat::k160K), {"RANDOM", kStamp}), "");
+  {
+    FatImageOpen opened = OpenFatImage(image, {});
+    ASSERT_TRUE(opened.medium);
+    Medium& m = *opened.medium;
+    ASSERT_EQ(m.MakeDirectory(P({"SUB"}), kStamp), MediumStatus::kOk);
+    for (const DosPath& path : {P({"A.TXT"}), P({"SUB", "B.TXT"})}) {
+      auto f = m.CreateFile(path, dos_attr::kArchive, kStamp);
+      ASSERT_TRUE(f.ok());
+      ASSERT_EQ(f.value->Write(0, Bytes(std::string(1300, 'r'))), MediumStatus::kOk);
+    }
+  }
+  const std::string base = ReadHostFile(image);
+  std::mt19937 random(16);
+  std::uniform_int_distribution<size_t> where(0, 14 * 512 - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> count(1, 12);
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = base;
+    for (int n = count(random); n > 0; --n) bytes[where(random)] = static_cast<char>(byte(random));
+    WriteHostFile(image, bytes);
+    {
+      FatImageOpen opened = OpenFatImage(image, {});
+      if (!opened.medium) {
+        EXPECT_FALSE(opened.error.empty());
+        ++refused;
+        continue;
+      }
+      Medium& m = *opened.medium;
+      Walk(m, {}, 0);
+      if (auto f = m.CreateFile(P({"NEW.TXT"}), dos_attr::kArchive, kStamp); f.ok()) {
+        f.value->Write(0, Bytes(std::string(3000, 'n')));
+      }
+      m.DeleteFile(P({"A.TXT"}));
+      m.MakeDirectory(P({"SUB", "DEEPER"}), kStamp);
+      Walk(m, {}, 0);
+    }
+    ASSERT_EQ(fs::file_size(image), base.size());
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 300);
 }
 
 // fsck.fat -n on the image: clean, or nothing worse than clusters no entry reaches (lost

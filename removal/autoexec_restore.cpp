@@ -135,7 +135,11 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 }  // namespace
 
 void RestoreAutoexec(qvcopy::QvCopy& q) {
-  if (dos::FileExists(q.dos, kBackupFile) == -1) {
+  const bool backup = dos::FileExists(q.dos, kBackupFile) == -1;
+  // A search that fails says nothing about the backup: it is not reported as missing.
+  if (dos::DosFailed(q.dos)) {
+    ReportNotRestored(q, kUnableToAccess);
+  } else if (backup) {
     AskToRestore(q);
   } else {
     WarnNoBackup(q);

@@ -138,6 +138,18 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
   }
 }
 
+TEST(RestoreQuestion, ASearchForTheBackupThatFailsIsReportedNotTakenForNoBackup) {
+  Backup b;
+  b.pc.Build();
+  ASSERT_EQ(b.pc.builder.files->drives().AddFault("C:find:AUTOEXEC.QV:error=5"), "");
+  b.pc.Run(std::string(kToErasing) + "!dump report x");
+  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("report")),
+            (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
+                                      "The AUTOEXEC.BAT file will NOT be updated."}));
+  EXPECT_EQ(b.Batch(), kBatch);
+  EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+}
+
 TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");

@@ -23,6 +23,14 @@ constexpr FaultKind kFaultKinds[] = {
     {"chdir error", "C:chdir:{}:error=3", 'C', FaultCall::kChdir},
     {"attr error", "C:attr:{}:error=5", 'C', FaultCall::kAttr},
     {"find error", "C:find:{}:error=5", 'C', FaultCall::kFind},
+    {"open device error", "C:open:{}:device=2", 'C', FaultCall::kOpen},
+    {"create device error", "C:create:{}:device=2", 'C', FaultCall::kCreate},
+    {"delete device error", "C:delete:{}:device=2", 'C', FaultCall::kDelete},
+    {"rename device error", "C:rename:{}:device=2", 'C', FaultCall::kRename},
+    {"attr device error", "C:attr:{}:device=2", 'C', FaultCall::kAttr},
+    {"find device error", "C:find:{}:device=2", 'C', FaultCall::kFind},
+    {"open sharing violation", "C:open:{}:sharing", 'C', FaultCall::kOpen},
+    {"create sharing violation", "C:create:{}:sharing", 'C', FaultCall::kCreate},
     {"disk full", "C:write:{}:full", 'C', FaultCall::kWrite},
     {"medium removed", "C:eject-at={}", 'C', std::nullopt},
     {"A: read device error", "A:read:{}:device=11", 'A', FaultCall::kRead},
@@ -50,11 +58,38 @@ std::vector<uint32_t> Numbers(uint32_t calls, int stride, size_t kind_index) {
   return numbers;
 }
 
+bool KeepsEveryInvariant(const Baseline& b, const ReplayResult& run) {
+  for (const Invariant& invariant : Invariants())
+    if (!invariant.check(b, run).empty()) return false;
+  return true;
+}
+
+// A run stopped where it could not tidy up (DOS ended QVCOPY at its prompt, or C:'s medium went)
+// is judged by the next run: the user puts the disk back and runs the update again, and that run
+// must put everything right. Only the update is run again so (its keys fit a disk it left).
+std::optional<ReplayResult> NextRun(const Baseline& b, const ReplaySetup& setup,
+                                    const ReplayResult& run) {
+  if (!run.qvcopy_aborted && !run.c_medium_gone) return std::nullopt;
+  if (!b.scenario.name.starts_with("update")) return std::nullopt;
+  ReplaySetup next = setup;
+  next.c = run.c;
+  next.faults.clear();
+  return Replay(next);
+}
+
 void Check(const Baseline& b, const FaultKind& kind, const ReplaySetup& setup,
            const ReplayResult& run, Figures& figures) {
+  if (KeepsEveryInvariant(b, run)) return;
+  const std::optional<ReplayResult> next = NextRun(b, setup, run);
+  if (next && KeepsEveryInvariant(b, *next)) {
+    ++figures.put_right_by_next_run;
+    return;
+  }
+  const ReplayResult& judged = next ? *next : run;
   for (const Invariant& invariant : Invariants()) {
-    std::string what = invariant.check(b, run);
+    std::string what = invariant.check(b, judged);
     if (what.empty()) continue;
+    if (next) what = "after the next update: " + what;
     ++figures.failures[std::string(invariant.name)];
     figures.list.push_back({b.scenario.name, std::string(kind.name), setup.faults.front(),
                             setup.prompt_answer, std::string(invariant.name), std::move(what)});
@@ -124,6 +159,7 @@ std::string FiguresText(const Figures& figures) {
     }
   }
   out << "runs: " << figures.total_runs << "\n";
+  out << "stopped runs put right by the next update: " << figures.put_right_by_next_run << "\n";
   out << "failures by kind:\n";
   for (const Invariant& invariant : Invariants()) {
     auto it = figures.failures.find(std::string(invariant.name));

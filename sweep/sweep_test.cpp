@@ -19,25 +19,20 @@ struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
 constexpr StillOpen kStillOpen[] = {
-    // A stopped conversion leaves its FN temporaries for no later run to remove
-    // (C:write:23:device=10 answered Abort, C:eject-at=100).
-    {"update", "medium removed", "leftovers"},
-    {"update", "read device error", "leftovers"},
-    {"update", "write device error", "leftovers"},
     // The earlier C:\AUTOEXEC.QV is erased before the rename that was to replace it fails
-    // (C:rename:9:error=5).
+    // (C:rename:22:error=5 and device=2 in the update).
     {"update", "rename error", "autoexec"},
-    // The medium taken out between two steps no DOS call can make one: the data file deleted
-    // and its temporary not yet renamed (the next installation gives the temporary its name),
-    // AUTOEXEC.BAT renamed to its backup and the new file not yet renamed (C:eject-at=164,
-    // C:eject-at=184 in the update).
+    {"update", "rename device error", "autoexec"},
+    // The medium taken out between AUTOEXEC.BAT's rename to its backup and the new file's rename
+    // to AUTOEXEC.BAT: no DOS call makes those one step (C:eject-at=74 in the installation).
     {"install", "medium removed", "autoexec"},
     {"update", "medium removed", "autoexec"},
     {"removal", "medium removed", "autoexec"},
-    {"update", "medium removed", "data"},
     // The removal's writability probe C:\LIKE-WOW.MAN is left when it cannot be deleted
-    // (C:delete:1:error=5).
+    // (C:delete:1:error=5, C:delete:1:device=2, C:eject-at=3).
     {"removal", "delete error", "leftovers"},
+    {"removal", "delete device error", "leftovers"},
+    {"removal", "medium removed", "leftovers"},
 };
 
 bool IsStillOpen(const Failure& f) {
@@ -133,16 +128,17 @@ TEST_F(SweepTest, OnAnImageTheCleanRunsKeepEveryInvariantAndTheFileSystemWhole) 
   }
 }
 
-// A fixed sample of the sweep: every fourth call number of each kind, the first and the last.
-// make sweep runs every call number.
-TEST_F(SweepTest, ASampledSweepBreaksNoInvariantBeyondTheOpenOnes) {
-  const Figures figures = Sweep(media_->path(), *baselines_, 4);
+// A fixed sample of the sweep: every fourth call number of each kind, the first and the last;
+// one scenario a test, so that they run side by side. make sweep runs every call number.
+void SampledSweep(const std::filesystem::path& media, const Baseline& baseline) {
+  const Figures figures = Sweep(media, {baseline}, 4);
   std::cout << FiguresText(figures);
-  EXPECT_GT(figures.total_runs, 150);
+  EXPECT_GT(figures.total_runs, 50);
   // Listed failures the sample no longer meets are named, so that the list can shrink.
   for (const StillOpen& o : kStillOpen) {
+    if (o.scenario != baseline.scenario.name) continue;
     const bool met = std::any_of(figures.list.begin(), figures.list.end(), [&](const Failure& f) {
-      return o.scenario == f.scenario && o.kind == f.kind && o.invariant == f.invariant;
+      return o.kind == f.kind && o.invariant == f.invariant;
     });
     if (!met)
       std::cout << "not met: " << o.scenario << ", " << o.kind << ", " << o.invariant << "\n";
@@ -152,6 +148,16 @@ TEST_F(SweepTest, ASampledSweepBreaksNoInvariantBeyondTheOpenOnes) {
     ADD_FAILURE() << f.scenario << " --fault " << f.fault << " (DOS's prompt answered " << f.answer
                   << "): " << f.invariant << ": " << f.what;
   }
+}
+
+TEST_F(SweepTest, ASampledSweepOfTheInstallationBreaksNoInvariantBeyondTheOpenOnes) {
+  SampledSweep(media_->path(), (*baselines_)[0]);
+}
+TEST_F(SweepTest, ASampledSweepOfTheUpdateBreaksNoInvariantBeyondTheOpenOnes) {
+  SampledSweep(media_->path(), (*baselines_)[1]);
+}
+TEST_F(SweepTest, ASampledSweepOfTheRemovalBreaksNoInvariantBeyondTheOpenOnes) {
+  SampledSweep(media_->path(), (*baselines_)[2]);
 }
 
 }  // namespace

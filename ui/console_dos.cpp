@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/dos_call.h"
+#include "pc/dos_error.h"
 #include "pc/machine.h"
 #include "pc/psp.h"
 
@@ -117,7 +118,7 @@ uint32_t FreeMemory(Screen& s) {
     pc::DosCall(s.machine, f);
     return uint32_t{0xFFFF} * 16;
   }
-  return r.ax == 8 ? uint32_t{r.bx} * 16 : 0;
+  return r.ax == pc::dos_error::kNotEnoughMemory ? uint32_t{r.bx} * 16 : 0;
 }
 
 uint32_t FreeStringStorage(Screen& s) {

@@ -44,9 +44,12 @@ int64_t TerminalKeySource::Now() const {
       .count();
 }
 
-void TerminalKeySource::Redraw() {
-  io_.Show(CaptureScreen(machine_), nullptr);
+ScreenModel TerminalKeySource::Redraw() {
+  ScreenModel screen = CaptureScreen(machine_);
+  io_.Show(screen, nullptr);
+  if (setup_.watcher) setup_.watcher->Shown(screen);
   next_redraw_ms_ = Now() + kRedrawIntervalMs;
+  return screen;
 }
 
 void TerminalKeySource::Accept(const TerminalKey& key) {
@@ -97,7 +100,11 @@ void TerminalKeySource::ReadAvailable() {
 void TerminalKeySource::Deliver(pc::KeyboardBios& kb) {
   while (!typed_.empty()) {
     // A full buffer drops the key and beeps, as the PC's keyboard interrupt does.
-    if (!kb.Push(typed_.front()) && !setup_.quiet) io_.Bell();
+    if (kb.Push(typed_.front())) {
+      if (setup_.watcher) setup_.watcher->Key(typed_.front(), true);
+    } else if (!setup_.quiet) {
+      io_.Bell();
+    }
     typed_.pop_front();
   }
 }
@@ -125,11 +132,13 @@ void TerminalKeySource::OnActivity() {
 
 uint16_t TerminalKeySource::WaitForKey(pc::KeyboardBios& kb) {
   bell_.OnKeyWait();
-  Redraw();
+  ScreenModel screen = Redraw();
+  if (setup_.watcher) setup_.watcher->Waiting(screen);
   for (;;) {
     if (!typed_.empty()) {
       uint16_t key = typed_.front();
       typed_.pop_front();
+      if (setup_.watcher) setup_.watcher->Key(key, false);
       ReadAvailable();
       Deliver(kb);  // the keys typed together with it are typed ahead
       return key;
@@ -187,6 +196,8 @@ void TerminalKeySource::RunMenu() {
                   : "media changes are not available in this run";
           if (error.empty()) {
             chooser_.MediumChanged();
+            if (setup_.watcher)
+              setup_.watcher->MediumChanged(chooser_.drive(), chooser_.chosen().host_path);
             open = false;
           } else {
             chooser_.ShowError(error);

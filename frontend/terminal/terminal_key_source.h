@@ -30,12 +30,26 @@ struct RunQuit {
 // message, empty on success.
 using ChangeMedium = std::function<std::string(char drive, const std::string& host_path)>;
 
+// Told what happens at the terminal, for a recording of the run: the screens shown, the waits for
+// a key, the keys the program got and the disks changed in the menu.
+class TerminalWatcher {
+ public:
+  virtual ~TerminalWatcher() = default;
+  virtual void Shown(const ScreenModel& screen) = 0;
+  virtual void Waiting(const ScreenModel& screen) = 0;
+  // `ahead`: typed while the program worked, into the BIOS buffer; else the key it waited for.
+  virtual void Key(uint16_t key, bool ahead) = 0;
+  // A disk went into `drive` (an empty path: the drive was emptied).
+  virtual void MediumChanged(char drive, const std::string& host_path) = 0;
+};
+
 struct TerminalSetup {
   bool quiet = false;  // no bell
   std::vector<FloppyDrive> floppies;
   std::vector<MediaEntry> media;
   ChangeMedium change_medium;
-  std::function<int64_t()> now_ms;  // real time in ms; the steady clock when not set
+  std::function<int64_t()> now_ms;     // real time in ms; the steady clock when not set
+  TerminalWatcher* watcher = nullptr;  // when set, outlives the key source
 };
 
 // The PC's keyboard, screen and speaker on a terminal.
@@ -66,7 +80,7 @@ class TerminalKeySource : public pc::KeySource {
   void ShowScreen() { Redraw(); }
 
  private:
-  void Redraw();
+  ScreenModel Redraw();
   void ReadAvailable();
   void Handle(const InputEvent& event);
   void Accept(const TerminalKey& key);

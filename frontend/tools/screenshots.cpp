@@ -16,6 +16,7 @@
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
+#include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
 namespace {
@@ -48,7 +49,6 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
   }
   world::ScriptKeySource::Actions actions;
   actions.dump = shoot;
-  machine.keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   bool shot = scan_shot.empty();
   machine.SetActivityHook([&] {
     if (shot) return;
@@ -58,10 +58,7 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
       shot = true;
     }
   });
-  try {
-    machine.kernel().RunCommand("A:INSTALL");
-  } catch (const pc::KeysRanOut&) {
-  }
+  world::RunScripted(machine, std::move(keys.steps), actions, "A:INSTALL");
   return 0;
 }
 

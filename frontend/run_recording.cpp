@@ -1,0 +1,65 @@
+#include "frontend/run_recording.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "pc/machine.h"
+
+namespace frontend {
+
+namespace {
+
+// The line that tells what a screen is: the cursor's row, or the first row that is not blank.
+std::string TellingLine(const ScreenModel& screen) {
+  auto row_text = [&](int row) {
+    std::string text;
+    for (int col = 0; col < ScreenModel::kCols; ++col) {
+      uint8_t ch = screen.at(row, col).ch;
+      text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
+    }
+    return text;
+  };
+  auto blank = [](const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+  };
+  std::string line = screen.cursor.visible ? row_text(screen.cursor.row) : std::string();
+  for (int row = 0; blank(line) && row < ScreenModel::kRows; ++row) line = row_text(row);
+  return line;
+}
+
+}  // namespace
+
+RunRecording::RunRecording(bool keys, bool cast, std::optional<int64_t> unix_time,
+                           const std::string& title, std::function<int64_t()> now_us)
+    : now_us_(std::move(now_us)), start_us_(now_us_()) {
+  if (keys) keys_.emplace("keys typed at the terminal in " + title + "; replay with --keys");
+  if (cast) cast_.emplace(unix_time, title);
+}
+
+void RunRecording::Shown(const ScreenModel& screen) {
+  if (cast_) cast_->Frame(now_us_() - start_us_, screen);
+}
+
+void RunRecording::Waiting(const ScreenModel& screen) {
+  Shown(screen);
+  if (keys_) keys_->Waiting(TellingLine(screen));
+}
+
+void RunRecording::Key(uint16_t key, bool ahead) {
+  if (keys_) keys_->Key(key, ahead);
+}
+
+void RunRecording::MediumChanged(char drive, const std::string& host_path) {
+  // Whole paths: a key script's relative paths are taken from its own folder.
+  std::error_code ec;
+  std::string whole =
+      host_path.empty() ? host_path : std::filesystem::absolute(host_path, ec).string();
+  if (keys_) keys_->MediumChanged(drive, ec ? host_path : whole);
+}
+
+uint16_t WatchedKeySource::WaitForKey(pc::KeyboardBios& kb) {
+  watcher_.Waiting(CaptureScreen(machine_));
+  return inner_->WaitForKey(kb);
+}
+
+}  // namespace frontend

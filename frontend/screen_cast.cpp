@@ -1,0 +1,96 @@
+#include "frontend/screen_cast.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontend/terminal/terminal_renderer.h"
+
+namespace frontend {
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at text[at], or 0 when it is not a whole one.
+size_t Utf8Length(std::string_view text, size_t at) {
+  auto byte = static_cast<unsigned char>(text[at]);
+  size_t length = byte < 0x80           ? 1
+                  : (byte >> 5) == 0x6  ? 2
+                  : (byte >> 4) == 0xE  ? 3
+                  : (byte >> 3) == 0x1E ? 4
+                                        : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// What a terminal is sent to show `screen` whole: home, every row with its colours, the cursor.
+std::string FrameBytes(const ScreenModel& screen) {
+  std::string rows = AnsiScreenText(screen, ColourDepth::k256);
+  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  for (char c : rows) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  CursorForm form = CursorFormFor(screen.cursor);
+  char cursor[32];
+  std::snprintf(cursor, sizeof cursor, "\x1b[%d;%dH", screen.cursor.row + 1, screen.cursor.col + 1);
+  out += cursor;
+  out += form == CursorForm::kHidden ? "\x1b[?25l" : "\x1b[?25h";
+  return out;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (size_t at = 0; at < text.size();) {
+    size_t length = Utf8Length(text, at);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++at;
+      continue;
+    }
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (length > 1) {
+      out.append(text.substr(at, length));
+    } else if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += static_cast<char>(byte);
+    }
+    at += length;
+  }
+  return out + "\"";
+}
+
+ScreenCast::ScreenCast(std::optional<int64_t> unix_time, std::string_view title) {
+  header_ = "{\"version\": 2, \"width\": " + std::to_string(ScreenModel::kCols) +
+            ", \"height\": " + std::to_string(ScreenModel::kRows);
+  if (unix_time) header_ += ", \"timestamp\": " + std::to_string(*unix_time);
+  header_ += ", \"title\": " + JsonString(title) + ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
+}
+
+void ScreenCast::Frame(int64_t time_us, const ScreenModel& screen) {
+  std::string frame = FrameBytes(screen);
+  if (frame == last_frame_) return;
+  // The events' times never go back, as a player reads them.
+  last_time_us_ = std::max(last_time_us_, time_us);
+  time_us = last_time_us_;
+  char time[32];
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(time_us) / 1e6);
+  events_ += "[" + std::string(time) + ", \"o\", " + JsonString(frame) + "]\n";
+  last_frame_ = std::move(frame);
+}
+
+std::string ScreenCast::Text() const {
+  return header_ + events_;
+}
+
+}  // namespace frontend
