@@ -31,16 +31,15 @@ constexpr int kPromptOffset = 4;
 constexpr int kProgressOffset = 6;
 
 struct DataFile {
-  std::string_view name;     // in TargetDir
-  std::string_view saved;    // its copy while the program files are copied
-  std::string_view partial;  // the copy while it is made: a saved copy is always complete
+  std::string_view name;   // in TargetDir
+  std::string_view saved;  // its copy while the program files are copied
 };
 // Saved in this order, put back in the order of kRestoreOrder: the log before the settings.
 constexpr std::array<DataFile, 4> kDataFiles = {{
-    {"\\QVKEYS.DBF", "\\QVKEYS.$$$", "\\QVKEYS.$$T"},
-    {"\\QVUSERS.DBF", "\\QVUSERS.$$$", "\\QVUSERS.$$T"},
-    {"\\QVPROF.", "\\QVPROF.$$$", "\\QVPROF.$$T"},
-    {"\\QVLOG.", "\\QVLOG.$$$", "\\QVLOG.$$T"},
+    {"\\QVKEYS.DBF", "\\QVKEYS.$$$"},
+    {"\\QVUSERS.DBF", "\\QVUSERS.$$$"},
+    {"\\QVPROF.", "\\QVPROF.$$$"},
+    {"\\QVLOG.", "\\QVLOG.$$$"},
 }};
 constexpr std::array<int, 4> kRestoreOrder = {0, 1, 3, 2};
 constexpr std::array<std::string_view, 2> kOldReadMeFiles = {"\\QVNOTES.COM", "\\QVNOTES.DOC"};
@@ -134,28 +133,16 @@ void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, siz
   PutInPlace(q, partial, to);
 }
 
-// The copy is made under a name of its own and takes the saved copy's name only when it is
-// complete, so that a run stopped part-way never leaves half a file under the saved name.
-void SaveDataFile(qvcopy::QvCopy& q, const DataFile& f) {
-  const std::string partial = q.target_dir + std::string(f.partial);
-  std::string buffer(kDataCopyBuffer, ' ');
-  int16_t status = 0;
-  dos::CopyFile(q.dos, q.target_dir + std::string(f.name), partial, buffer, status);
-  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, q.target_dir + std::string(f.saved));
-  if (!dos::DosFailed(q.dos)) return;
-  const uint16_t error = dos::DosErrorCode(q.dos);
-  qvcopy::EraseWithinServices(q, partial);
-  dos::SetDosError(q.dos, error);
-  StopAfterFileFailure(q);
-}
-
 // A saved copy that is there already was left by an earlier run that stopped before putting it
 // back: it is the user's data, and the data file beside it is the one that run copied from the
 // disk. It is kept as it is, and the restore puts it back.
 void SaveDataFiles(qvcopy::QvCopy& q) {
   for (const DataFile& f : kDataFiles) {
     if (Found(q, q.target_dir + std::string(f.saved))) continue;
-    if (Found(q, q.target_dir + std::string(f.name))) SaveDataFile(q, f);
+    // Made whole under its partial name first, like every copy: a run stopped part-way never
+    // leaves half a file under the saved name, which a later run would trust.
+    const std::string data = q.target_dir + std::string(f.name);
+    if (Found(q, data)) Copy(q, data, q.target_dir + std::string(f.saved), kDataCopyBuffer);
   }
 }
 

@@ -216,5 +216,76 @@ TEST_F(FatDosTest, TheSameImagePutBackIsTheSameDisk) {
   EXPECT_EQ(open.value.file->Close(), 0);
 }
 
+// A damaged chain met by a read, and an injected device fault, both reach the program as INT 24h.
+TEST_F(FatDosTest, DeviceErrorsOnAnImageGoThroughTheCriticalErrorPath) {
+  MakeFile("A:\\DATA.BIN", 1500);  // clusters 2-4
+  fs_.reset();
+  drives_ = DriveTable{};
+  std::string bytes = ReadHostFile(image_);
+  bytes[kFat1 + 4 * 3 / 2] = 0x20;  // cluster 4 (even) now links back to cluster 2
+  bytes[kFat1 + 4 * 3 / 2 + 1] = static_cast<char>(bytes[kFat1 + 4 * 3 / 2 + 1] & 0xF0);
+  testing::WriteHostFile(image_, bytes);
+  Mount();
+  DosResult<OpenTarget> f = fs_->Open("A:\\DATA.BIN", 0);
+  ASSERT_TRUE(f.ok());
+  std::vector<uint8_t> out(100);
+  uint16_t done = 0;
+  EXPECT_EQ(f.value.file->Read(out, done), dos_error::kFailOnInt24);
+  ASSERT_EQ(raiser_.raised.size(), 1u);
+  EXPECT_EQ(raiser_.raised[0].code, device_error::kReadFault);
+  f.value.file->Close();
+
+  MakeFile("A:\\OK.TXT", 10);
+  ASSERT_EQ(drives_.AddFault("A:read:2:device=2"), "");  // the read above was the first
+  DosResult<OpenTarget> g = fs_->Open("A:\\OK.TXT", 0);
+  ASSERT_TRUE(g.ok());
+  EXPECT_EQ(g.value.file->Read(out, done), dos_error::kFailOnInt24);
+  ASSERT_EQ(raiser_.raised.size(), 2u);
+  EXPECT_EQ(raiser_.raised[1].code, device_error::kNotReady);
+  g.value.file->Close();
+}
+
+// Long-name pieces of later systems are not DOS's entries: not listed, and deleted with the
+// entry they belong to, so the checker finds no orphans.
+TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
+  MakeFile("A:\\FIRST.TXT");         // slot 1, after the label: becomes the long-name piece
+  MakeFile("A:\\LONGNA~1.TXT", 10);  // slot 2
+  fs_.reset();
+  drives_ = DriveTable{};
+  std::string bytes = ReadHostFile(image_);
+  const std::string short_name = bytes.substr(kRoot + 64, 11);
+  uint8_t sum = 0;
+  for (char c : short_name)
+    sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+  const std::u16string long_name = u"Long name.txt";  // 13 characters: one piece
+  std::string piece(32, '\0');
+  piece[0] = 0x41;  // the last (and first) piece
+  piece[11] = 0x0F;
+  piece[13] = static_cast<char>(sum);
+  const size_t places[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (size_t i = 0; i < 13; ++i) {
+    piece[places[i]] = static_cast<char>(long_name[i]);
+    piece[places[i] + 1] = static_cast<char>(long_name[i] >> 8);
+  }
+  bytes.replace(kRoot + 32, 32, piece);
+  testing::WriteHostFile(image_, bytes);
+  const fs::path fsck = FindTool("fsck.fat");
+  if (!fsck.empty()) {
+    EXPECT_EQ(RunTool(fsck, {"-n", image_.string()}).exit_code, 0);  // a piece that is whole
+  }
+  Mount();
+  EXPECT_EQ(FindAll("A:\\*.*", 0x3F), (Names{"QUORVANE", "LONGNA~1.TXT"}));
+  ASSERT_TRUE(fs_->Delete("A:\\LONGNA~1.TXT").ok());
+  fs_.reset();
+  drives_ = DriveTable{};
+  bytes = ReadHostFile(image_);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 32]), 0xE5);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 64]), 0xE5);
+  if (!fsck.empty()) {
+    testing::ToolRun run = RunTool(fsck, {"-n", image_.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace pc

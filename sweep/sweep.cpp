@@ -29,6 +29,8 @@ constexpr FaultKind kFaultKinds[] = {
     {"rename device error", "C:rename:{}:device=2", 'C', FaultCall::kRename},
     {"attr device error", "C:attr:{}:device=2", 'C', FaultCall::kAttr},
     {"find device error", "C:find:{}:device=2", 'C', FaultCall::kFind},
+    {"open sharing violation", "C:open:{}:sharing", 'C', FaultCall::kOpen},
+    {"create sharing violation", "C:create:{}:sharing", 'C', FaultCall::kCreate},
     {"disk full", "C:write:{}:full", 'C', FaultCall::kWrite},
     {"medium removed", "C:eject-at={}", 'C', std::nullopt},
     {"A: read device error", "A:read:{}:device=11", 'A', FaultCall::kRead},

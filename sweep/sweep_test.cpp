@@ -128,16 +128,17 @@ TEST_F(SweepTest, OnAnImageTheCleanRunsKeepEveryInvariantAndTheFileSystemWhole) 
   }
 }
 
-// A fixed sample of the sweep: every fourth call number of each kind, the first and the last.
-// make sweep runs every call number.
-TEST_F(SweepTest, ASampledSweepBreaksNoInvariantBeyondTheOpenOnes) {
-  const Figures figures = Sweep(media_->path(), *baselines_, 4);
+// A fixed sample of the sweep: every fourth call number of each kind, the first and the last;
+// one scenario a test, so that they run side by side. make sweep runs every call number.
+void SampledSweep(const std::filesystem::path& media, const Baseline& baseline) {
+  const Figures figures = Sweep(media, {baseline}, 4);
   std::cout << FiguresText(figures);
-  EXPECT_GT(figures.total_runs, 150);
+  EXPECT_GT(figures.total_runs, 50);
   // Listed failures the sample no longer meets are named, so that the list can shrink.
   for (const StillOpen& o : kStillOpen) {
+    if (o.scenario != baseline.scenario.name) continue;
     const bool met = std::any_of(figures.list.begin(), figures.list.end(), [&](const Failure& f) {
-      return o.scenario == f.scenario && o.kind == f.kind && o.invariant == f.invariant;
+      return o.kind == f.kind && o.invariant == f.invariant;
     });
     if (!met)
       std::cout << "not met: " << o.scenario << ", " << o.kind << ", " << o.invariant << "\n";
@@ -147,6 +148,16 @@ TEST_F(SweepTest, ASampledSweepBreaksNoInvariantBeyondTheOpenOnes) {
     ADD_FAILURE() << f.scenario << " --fault " << f.fault << " (DOS's prompt answered " << f.answer
                   << "): " << f.invariant << ": " << f.what;
   }
+}
+
+TEST_F(SweepTest, ASampledSweepOfTheInstallationBreaksNoInvariantBeyondTheOpenOnes) {
+  SampledSweep(media_->path(), (*baselines_)[0]);
+}
+TEST_F(SweepTest, ASampledSweepOfTheUpdateBreaksNoInvariantBeyondTheOpenOnes) {
+  SampledSweep(media_->path(), (*baselines_)[1]);
+}
+TEST_F(SweepTest, ASampledSweepOfTheRemovalBreaksNoInvariantBeyondTheOpenOnes) {
+  SampledSweep(media_->path(), (*baselines_)[2]);
 }
 
 }  // namespace
