@@ -20,23 +20,29 @@ constexpr std::array<OptionDoc, 2> kDemoOptions = {{
 }};
 
 constexpr std::string_view kRunNotes =
-    "Without --keys, qvpc runs on the terminal (at least 80x25): F12 opens the disk menu,\n"
-    "whose Q ends the run. The exit status is COMMAND's DOS return code; 255 when the key\n"
-    "script ran out while a program waited, when the run was ended, or when qvpc failed;\n"
+    "Without --keys, qvpc runs on the terminal (at least 80x25): F12 opens the disk menu, "
+    "whose Q ends the run. The exit status is COMMAND's DOS return code; 255 when the key "
+    "script ran out while a program waited, when the run was ended, or when qvpc failed; "
     "2 for a bad command line or key script.";
 
-constexpr std::string_view kKeysHelp =
-    "Key scripts (--keys FILE): tokens separated by white space; # at the start of a token\n"
-    "comments out the rest of the line.\n"
-    "  \"text\"          types each character (\\\" and \\\\ are the escapes)\n"
-    "  x               a token of one character types that character\n"
-    "  key names       in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End\n"
-    "                  PgUp PgDn Ins Del F1-F12 Alt+A-Alt+Z Ctrl+A-Ctrl+Z Shift+Tab\n"
-    "  !ahead KEY      KEY typed ahead, into the keyboard buffer\n"
-    "  !insert L: PATH put the disk PATH into floppy drive L: (a relative PATH is taken from\n"
-    "                  the key script's folder; $QVPC_MEDIA/ stands for qvpc's own media)\n"
-    "  !eject L:       take the disk out of floppy drive L:\n"
-    "  !dump NAME      write NAME.screen and NAME.attrs when the program next waits for a key\n";
+constexpr std::string_view kKeysIntro =
+    "Key scripts (--keys FILE): tokens separated by white space; # at the start of a token "
+    "comments out the rest of the line.";
+
+// The key script's tokens: what is written, and what it does.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kKeyTokens = {{
+    {"\"text\"", "types each character (\\\" and \\\\ are the escapes)"},
+    {"x", "a token of one character types that character"},
+    {"key names",
+     "in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp "
+     "PgDn Ins Del F1-F12 Alt+A-Alt+Z Ctrl+A-Ctrl+Z Shift+Tab"},
+    {"!ahead KEY", "KEY typed ahead, into the keyboard buffer"},
+    {"!insert L: PATH",
+     "put the disk PATH into floppy drive L: (a relative PATH is taken from "
+     "the key script's folder; $QVPC_MEDIA/ stands for qvpc's own media)"},
+    {"!eject L:", "take the disk out of floppy drive L:"},
+    {"!dump NAME", "write NAME.screen and NAME.attrs when the program next waits for a key"},
+}};
 
 void AppendWrapped(std::string& out, std::string_view first, std::string_view indent,
                    const std::vector<std::string>& words) {
@@ -55,25 +61,45 @@ void AppendWrapped(std::string& out, std::string_view first, std::string_view in
   out += line + "\n";
 }
 
+// The words of `text`, split at blanks and line ends.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  while (!text.empty()) {
+    size_t end = text.find_first_of(" \n");
+    if (end != 0) words.emplace_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return words;
+}
+
+// `text` wrapped to the width, the first line after `left` (padded to `column`), the others
+// indented to `column`.
+void AppendColumn(std::string& out, std::string left, size_t column, std::string_view text,
+                  std::vector<std::string> more = {}) {
+  left += left.size() + 2 > column ? "  " : std::string(column - left.size(), ' ');
+  std::vector<std::string> words = Words(text);
+  words.insert(words.end(), more.begin(), more.end());
+  AppendWrapped(out, left, std::string(column, ' '), words);
+}
+
 std::string OptionLine(const OptionDoc& option) {
   std::string left = "  " + std::string(option.name);
   if (!option.value.empty()) left += " " + std::string(option.value);
-  left += left.size() + 2 > kOptionColumn ? "  " : std::string(kOptionColumn - left.size(), ' ');
-  std::string line = left + std::string(option.help);
-  if (option.repeatable) line += " (repeatable)";
-  line += "\n";
-  std::vector<std::string> words;
-  std::string_view detail = option.detail;
-  while (!detail.empty()) {
-    size_t end = detail.find_first_of(" \n");
-    if (end != 0) words.emplace_back(detail.substr(0, end));
-    detail = end == std::string_view::npos ? std::string_view() : detail.substr(end + 1);
-  }
-  if (!words.empty()) {
+  std::string line;
+  AppendColumn(
+      line, left, kOptionColumn, option.help,
+      option.repeatable ? std::vector<std::string>{"(repeatable)"} : std::vector<std::string>{});
+  if (!option.detail.empty()) {
     std::string indent(kOptionColumn + 2, ' ');
-    AppendWrapped(line, indent, indent, words);
+    AppendWrapped(line, indent, indent, Words(option.detail));
   }
   return line;
+}
+
+std::string Notes(std::string_view text) {
+  std::string out;
+  AppendWrapped(out, "", "", Words(text));
+  return out;
 }
 
 std::string Capitalised(std::string_view text) {
@@ -148,13 +174,13 @@ std::string UsageText(const CommandDoc& command) {
 
 std::string HelpText(const CommandDoc& command) {
   std::string out = UsageText(command);
-  out += Capitalised(command.summary) + ".\n";
+  out += Notes(Capitalised(command.summary) + ".");
   for (const CommandDoc::Group& group : command.groups) {
     out += "\n" + Capitalised(group.title) + ":\n";
     for (const OptionDoc& option : group.options) out += OptionLine(option);
   }
-  if (!command.notes.empty()) out += "\n" + std::string(command.notes) + "\n";
-  if (command.name == "help") out += "\n" + std::string(kKeysHelp);
+  if (!command.notes.empty()) out += "\n" + Notes(command.notes);
+  if (command.name == "help") out += "\n" + KeysHelpText();
   return out;
 }
 
@@ -168,17 +194,16 @@ std::string OverviewText(const std::vector<CommandDoc>& commands) {
   for (const CommandDoc& command : commands) out += UsageText(command) + "\n";
   out += "Commands:\n";
   for (const CommandDoc& command : commands) {
-    std::string left = "  " + std::string(command.name);
-    out += left + std::string(14 - left.size(), ' ') + std::string(command.summary) + "\n";
+    AppendColumn(out, "  " + std::string(command.name), 14, command.summary);
   }
   for (const CommandDoc& command : commands) {
     for (const CommandDoc::Group& group : command.groups) {
       out += "\n" + Capitalised(group.title) + " of qvpc " + std::string(command.name) + ":\n";
       for (const OptionDoc& option : group.options) out += OptionLine(option);
     }
-    if (!command.notes.empty()) out += "\n" + std::string(command.notes) + "\n";
+    if (!command.notes.empty()) out += "\n" + Notes(command.notes);
   }
-  out += "\n" + std::string(kKeysHelp);
+  out += "\n" + KeysHelpText();
   out += "\nEvery command takes --help. See README.md for the whole story.\n";
   return out;
 }
@@ -188,7 +213,10 @@ std::string VersionText() {
 }
 
 std::string KeysHelpText() {
-  return std::string(kKeysHelp);
+  std::string out = Notes(kKeysIntro);
+  for (const auto& [token, meaning] : kKeyTokens)
+    AppendColumn(out, "  " + std::string(token), 20, meaning);
+  return out;
 }
 
 std::string BashCompletion(const std::vector<CommandDoc>& commands) {
