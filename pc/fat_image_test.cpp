@@ -217,6 +217,12 @@ TEST_F(FatImageTest, WritesThatToolsRead) {
               MediumStatus::kOk);
     ASSERT_EQ(m->Rename(P({"QV", "README.TXT"}), P({"QV", "READ.ME"})), MediumStatus::kOk);
     EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 1 - 3);
+    // A deleted slot is the next entry's.
+    for (const char* name : {"B1.TXT", "B2.TXT"}) {
+      ASSERT_TRUE(m->CreateFile(P({name}), dos_attr::kArchive, kMorning).ok());
+    }
+    ASSERT_EQ(m->DeleteFile(P({"B1.TXT"})), MediumStatus::kOk);
+    ASSERT_TRUE(m->CreateFile(P({"B3.TXT"}), dos_attr::kArchive, kMorning).ok());
   }
   ExpectClean(image);
   ToolRun dir = Mtools("mdir", image, {"-a", "::QV"});
@@ -226,6 +232,9 @@ TEST_F(FatImageTest, WritesThatToolsRead) {
   EXPECT_EQ(Mtools("mtype", image, {"::KEEP.BIN"}).output, std::string(1500, 'k'));
   ToolRun attr = Mtools("mattrib", image, {"::KEEP.BIN"});
   EXPECT_NE(attr.output.find("      HR     ::/KEEP.BIN"), std::string::npos) << attr.output;
+  // mdir lists in slot order, as DOS does.
+  ToolRun root = Mtools("mdir", image, {"-a", "-b", "::"});
+  EXPECT_EQ(root.output, "::/QV/\n::/KEEP.BIN\n::/B3.TXT\n::/B2.TXT\n");
 }
 
 // A partition table entry written by hand: what sfdisk would write for a primary partition.
