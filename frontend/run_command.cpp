@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "frontend/commands.h"
@@ -18,6 +19,7 @@
 #include "frontend/screen_picture.h"
 #include "frontend/terminal/screen_dump.h"
 #include "frontend/terminal/screen_model.h"
+#include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_run.h"
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
@@ -157,6 +159,11 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     font = std::move(loaded.font);
   }
 
+  // Without a terminal the stop signals are watched here: a run ends on them as on the terminal.
+  // Set up before the machine, so that they also wait while it goes away and syncs its images.
+  std::optional<StopSignals> stop_signals;
+  if (!on_terminal) stop_signals.emplace();
+
   pc::MachineConfig config;
   config.adapter = *pc::AdapterFromName(o.adapter);
   config.dos_major = static_cast<uint8_t>(o.dos_major);
@@ -215,6 +222,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
       return 2;
     }
   } else {
+    stop_signals->EndRunsOn(machine);
     source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     if (recording) {
       machine.keyboard().SetSource(std::make_shared<WatchedKeySource>(source, machine, *recording));
@@ -280,13 +288,8 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   }
   if (outcome) outcome->log = machine.log().lines();
   if (font) ok &= WritePicture(o.png_path, machine, *font, output);
-  if (recording && !o.record_path.empty()) {
+  if (recording && !o.record_path.empty())
     ok &= output.WriteWhole(o.record_path, recording->KeyScript());
-    if (int left_out = recording->unwritten_keys(); left_out > 0) {
-      output.Message() << o.record_path << ": " << left_out
-                       << " key(s) that no key script token types were left out\n";
-    }
-  }
   if (recording && !o.cast_path.empty()) ok &= output.WriteWhole(o.cast_path, recording->Cast());
   if (!o.report_path.empty()) ok &= output.WriteWhole(o.report_path, ReportJson(report));
   if (report.exit == 255 && !run_error.empty()) output.Message() << run_error << "\n";
