@@ -5,6 +5,7 @@
 #include "dos/error_state.h"
 #include "dos/file_services.h"
 #include "dos/text_files.h"
+#include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "ui/dialogue_idioms.h"
@@ -15,10 +16,10 @@ namespace install {
 
 namespace {
 
-constexpr std::string_view kAutoexec = "C:\\AUTOEXEC.BAT";
-constexpr std::string_view kAutoexecBackup = "C:\\AUTOEXEC.QV";
-// The new AUTOEXEC.BAT while it is written.
-constexpr std::string_view kNewAutoexec = "C:\\AUTOEXEC.$QV";
+using qvcopy::kAutoexec;
+using qvcopy::kAutoexecBackup;
+using qvcopy::kEarlierBackup;
+using qvcopy::kNewAutoexec;
 constexpr size_t kProposalIndent = 30;
 constexpr int kQuestionOffset = 15;
 
@@ -66,13 +67,21 @@ bool ReadOldLines(qvcopy::QvCopy& q, dos::LineArray& lines, size_t n) {
   return !dos::DosFailed(q.dos);
 }
 
-// The old AUTOEXEC.BAT becomes AUTOEXEC.QV, in place of an earlier copy.
-bool KeepOldFile(qvcopy::QvCopy& q) {
+// The old AUTOEXEC.BAT becomes AUTOEXEC.QV. An earlier copy steps aside to AUTOEXEC.$QB until
+// the new file is in place, so that a failure on the way gives it back.
+bool KeepOldFile(qvcopy::QvCopy& q, bool& earlier_aside) {
   const bool earlier_copy = dos::FileExists(q.dos, kAutoexecBackup) != 0;
   if (dos::DosFailed(q.dos)) return false;
-  if (earlier_copy && qvcopy::EraseWithinServices(q, kAutoexecBackup) != 0) return false;
+  if (earlier_copy) {
+    dos::RenameFile(q.dos, kAutoexecBackup, kEarlierBackup);
+    if (dos::DosFailed(q.dos)) return false;
+    earlier_aside = true;
+  }
   dos::RenameFile(q.dos, kAutoexec, kAutoexecBackup);
-  return !dos::DosFailed(q.dos);
+  if (!dos::DosFailed(q.dos)) return true;
+  if (earlier_aside) dos::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
+  earlier_aside = false;
+  return false;
 }
 
 // The new file is written whole under a name of its own; only then does the old file become
@@ -91,10 +100,17 @@ bool WriteStartUpLines(qvcopy::QvCopy& q, const std::array<std::string, 5>& star
 
   dos::SaveTextFile(q.dos, kNewAutoexec, lines);
   const bool written = !dos::DosFailed(q.dos);
-  if (written && (!exists || KeepOldFile(q))) {
+  bool earlier_aside = false;
+  if (written && (!exists || KeepOldFile(q, earlier_aside))) {
     dos::RenameFile(q.dos, kNewAutoexec, kAutoexec);
-    if (!dos::DosFailed(q.dos)) return true;
+    if (!dos::DosFailed(q.dos)) {
+      // One that will not go is erased by the next run's repair.
+      if (earlier_aside) qvcopy::EraseWithinServices(q, kEarlierBackup);
+      return true;
+    }
     if (exists) dos::RenameFile(q.dos, kAutoexecBackup, kAutoexec);
+    if (earlier_aside && !dos::DosFailed(q.dos))
+      dos::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
   }
   qvcopy::EraseWithinServices(q, kNewAutoexec);
   return false;
@@ -115,6 +131,7 @@ std::array<std::string, 5> StartUpLines(const std::string& target_dir) {
 }
 
 void UpdateAutoexec(qvcopy::QvCopy& q) {
+  qvcopy::RepairStoppedAutoexec(q);
   const std::array<std::string, 5> start_up = StartUpLines(q.target_dir);
   ShowExplanation(q, start_up);
   if (ui::QuestionLoop(q.ui, "  Do you want your AUTOEXEC.BAT file updated now? (Y/N) ", 'Y',

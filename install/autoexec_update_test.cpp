@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,57 @@ TEST(AutoexecUpdate, InstallingTwicePutsTheLinesInTwice) {
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), lines + old_file);
 }
 
+// What a run stopped between two renames (its disk gone) or whose last erase was refused left:
+// the next run's AUTOEXEC step first completes it, answered Y or N, then goes on as usual.
+TEST(AutoexecUpdate, WhatAStoppedRewriteLeftIsCompletedFirst) {
+  const std::string lines = "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\n";
+  const std::string old_file = "PATH C:\\DOS\r\n", earlier = "an earlier copy\r\n";
+  const std::string done = lines + old_file;  // what the stopped run was making
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> left;
+    std::string answer, bat, qv;
+  } cases[] = {
+      {"stopped before the new file took the name",
+       {{"AUTOEXEC.QV", old_file}, {"AUTOEXEC.$QV", done}},
+       "Y",
+       lines + done,
+       done},
+      {"the same, answered N",
+       {{"AUTOEXEC.QV", old_file}, {"AUTOEXEC.$QV", done}},
+       "N x",
+       done,
+       old_file},
+      {"the same, the earlier copy aside",
+       {{"AUTOEXEC.QV", old_file}, {"AUTOEXEC.$QV", done}, {"AUTOEXEC.$QB", earlier}},
+       "N x",
+       done,
+       old_file},
+      {"stopped with the earlier copy aside",
+       {{"AUTOEXEC.BAT", old_file}, {"AUTOEXEC.$QV", done}, {"AUTOEXEC.$QB", earlier}},
+       "N x",
+       old_file,
+       earlier},
+      {"the earlier copy's erase refused",
+       {{"AUTOEXEC.BAT", done}, {"AUTOEXEC.QV", old_file}, {"AUTOEXEC.$QB", earlier}},
+       "Y",
+       lines + done,
+       done},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallPc pc;
+    for (const auto& [name, bytes] : c.left) pc.Write('C', name, bytes);
+    pc.Run(ToQuestion("C:\\QVMAIN") + c.answer + " Esc");
+    EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), c.bat);
+    EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), c.qv);
+    EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QB"));
+    if (c.answer == "Y") {
+      EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QV"));
+    }
+  }
+}
+
 TEST(AutoexecUpdate, NoLeavesDriveCAsItWas) {
   InstallPc pc;
   pc.Write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
@@ -165,10 +217,15 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesDriveCAsItWas) {
       // Room for 41 bytes: the new file of 41 + 14 bytes does not fit beside the old one.
       {"disk full after 41 bytes", "C:full-after=41", old_file, std::nullopt},
       {"read fault", "C:read:1:device=11", old_file, "an earlier copy\r\n"},
-      {"the earlier copy stays", "C:delete:AUTOEXEC.QV:error=5", old_file, "an earlier copy\r\n"},
+      {"the earlier copy will not step aside", "C:rename:AUTOEXEC.QV:error=5", old_file,
+       "an earlier copy\r\n"},
       {"the old file will not move", "C:rename:AUTOEXEC.BAT:error=5", old_file, std::nullopt},
+      {"the old file will not move, an earlier copy", "C:rename:AUTOEXEC.BAT:error=5", old_file,
+       "an earlier copy\r\n"},
       {"the new file will not take the name", "C:rename:AUTOEXEC.$QV:error=5", old_file,
        std::nullopt},
+      {"the new file will not take the name, an earlier copy", "C:rename:AUTOEXEC.$QV:error=5",
+       old_file, "an earlier copy\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +254,7 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesDriveCAsItWas) {
       EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.QV"));
     }
     EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QV"));
+    EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QB"));
   }
 }
 

@@ -23,10 +23,11 @@ void AddUserFileInProductDir(Tree& tree) {
 
 std::vector<Scenario> Scenarios(const std::filesystem::path& media) {
   Scenario install{"install", UserDisk(),
-                   "I Enter Enter Enter Space Enter Enter Enter !insert A: bootmoat Space", 131};
+                   "I Enter Enter Enter Space Enter Enter Enter !insert A: bootmoat Space", 131,
+                   ""};
 
   Scenario update{"update", UserDisk(),
-                  "I Enter Enter Enter Enter Space Enter Enter !insert A: bootmoat Space", 131};
+                  "I Enter Enter Enter Enter Space Enter Enter !insert A: bootmoat Space", 131, ""};
   update.before["AUTOEXEC.QV"] = "PATH C:\\DOS\r\n";
   update.before[std::string(kProductDir)] = std::string(kDirectory);
   for (const std::filesystem::directory_entry& e :
@@ -41,10 +42,12 @@ std::vector<Scenario> Scenarios(const std::filesystem::path& media) {
   clean_install.c = install.before;
   clean_install.keys = install.keys;
   Scenario removal{"removal", Replay(clean_install).c,
-                   "R Enter Enter Enter Enter Enter !insert A: bootmoat Space", 195};
+                   "R Enter Enter Enter Enter Enter !insert A: bootmoat Space", 195, ""};
   removal.before[std::string(kProductDir) + "\\QVPASS"] = "the product's passwords";
   AddUserFileInProductDir(removal.before);
 
+  install.again_keys = update.again_keys = update.keys;
+  removal.again_keys = removal.keys;
   return {install, update, removal};
 }
 

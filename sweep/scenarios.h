@@ -18,6 +18,9 @@ struct Scenario {
   Tree before;       // drive C: before the run
   std::string keys;  // the user's keys, "!insert A: bootmoat" for the Bootmoat disk
   int success_code;  // QVCOPY's return code when it did all it set out to do
+  // The keys of the run after a stopped one, once the product's directory is there (an
+  // installation stopped after its copy is taken up again as an update).
+  std::string again_keys;
 };
 
 // The product's directory on C:, and the files the installation and removal name.

@@ -64,23 +64,43 @@ bool KeepsEveryInvariant(const Baseline& b, const ReplayResult& run) {
   return true;
 }
 
-// A run stopped where it could not tidy up (DOS ended QVCOPY at its prompt, or C:'s medium went)
-// is judged by the next run: the user puts the disk back and runs the update again, and that run
-// must put everything right. Only the update is run again so (its keys fit a disk it left).
+// A run stopped where it could not tidy up (DOS ended QVCOPY at its prompt, or C:'s medium went),
+// or one that left the earlier AUTOEXEC.QV set aside because its erase was refused, is judged by
+// the next run: the user puts the disk back and runs the same again, and that run must put
+// everything right.
 std::optional<ReplayResult> NextRun(const Baseline& b, const ReplaySetup& setup,
                                     const ReplayResult& run) {
-  if (!run.qvcopy_aborted && !run.c_medium_gone) return std::nullopt;
-  if (!b.scenario.name.starts_with("update")) return std::nullopt;
+  const bool stranded = run.c.count("AUTOEXEC.$QB") != 0;
+  if (!run.qvcopy_aborted && !run.c_medium_gone && !stranded) return std::nullopt;
   ReplaySetup next = setup;
   next.c = run.c;
   next.faults.clear();
+  if (run.c.count(std::string(kProductDir))) next.keys = b.scenario.again_keys;
   return Replay(next);
+}
+
+// A next run that took up a stopped AUTOEXEC step completes it first, then puts the start-up
+// lines in once more, as installing twice does: judged as the one run it completes.
+ReplayResult AsOneRun(const Baseline& b, ReplayResult next) {
+  const auto old_bat = b.scenario.before.find("AUTOEXEC.BAT");
+  const auto new_bat = b.clean.c.find("AUTOEXEC.BAT");
+  if (old_bat == b.scenario.before.end() || new_bat == b.clean.c.end()) return next;
+  if (!new_bat->second.ends_with(old_bat->second)) return next;
+  const std::string lines =
+      new_bat->second.substr(0, new_bat->second.size() - old_bat->second.size());
+  auto bat = next.c.find("AUTOEXEC.BAT"), qv = next.c.find("AUTOEXEC.QV");
+  if (bat == next.c.end() || qv == next.c.end()) return next;
+  if (bat->second != lines + new_bat->second || qv->second != new_bat->second) return next;
+  bat->second = new_bat->second;
+  if (b.clean.c.count("AUTOEXEC.QV")) qv->second = b.clean.c.at("AUTOEXEC.QV");
+  return next;
 }
 
 void Check(const Baseline& b, const FaultKind& kind, const ReplaySetup& setup,
            const ReplayResult& run, Figures& figures) {
   if (KeepsEveryInvariant(b, run)) return;
-  const std::optional<ReplayResult> next = NextRun(b, setup, run);
+  std::optional<ReplayResult> next = NextRun(b, setup, run);
+  if (next) next = AsOneRun(b, std::move(*next));
   if (next && KeepsEveryInvariant(b, *next)) {
     ++figures.put_right_by_next_run;
     return;
@@ -89,7 +109,7 @@ void Check(const Baseline& b, const FaultKind& kind, const ReplaySetup& setup,
   for (const Invariant& invariant : Invariants()) {
     std::string what = invariant.check(b, judged);
     if (what.empty()) continue;
-    if (next) what = "after the next update: " + what;
+    if (next) what = "after the next run: " + what;
     ++figures.failures[std::string(invariant.name)];
     figures.list.push_back({b.scenario.name, std::string(kind.name), setup.faults.front(),
                             setup.prompt_answer, std::string(invariant.name), std::move(what)});
@@ -159,7 +179,7 @@ std::string FiguresText(const Figures& figures) {
     }
   }
   out << "runs: " << figures.total_runs << "\n";
-  out << "stopped runs put right by the next update: " << figures.put_right_by_next_run << "\n";
+  out << "stopped runs put right by the next run: " << figures.put_right_by_next_run << "\n";
   out << "failures by kind:\n";
   for (const Invariant& invariant : Invariants()) {
     auto it = figures.failures.find(std::string(invariant.name));

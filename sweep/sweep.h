@@ -52,16 +52,18 @@ struct Figures {
   std::map<std::string, int> failures;
   std::vector<Failure> list;
   int total_runs = 0;
-  // Runs stopped where nothing could be tidied up (DOS's Abort, the medium gone) whose disk the
-  // next update put right: not failures.
+  // Runs stopped where nothing could be tidied up (DOS's Abort, the medium gone, an erase
+  // refused) whose disk the next run put right: not failures.
   int put_right_by_next_run = 0;
 };
 
 // Every call number N from 1 to the count of its calls in the clean run, or with `stride` > 1
 // a fixed sample: the first and last N and every stride-th in between (from an offset that
 // moves with the kind). A run that met DOS's own prompt answered with Abort is run again
-// answered with Fail. An update stopped by DOS's Abort or by the medium going counts as a
-// failure only when the next update, without faults, does not put its disk right.
+// answered with Fail. A run stopped by DOS's Abort or by the medium going, or one that left
+// C:\AUTOEXEC.$QB, counts as a failure only when the next run, without faults, does not put its
+// disk right (after an installation that made the product's directory, the next run is an
+// update).
 Figures Sweep(const std::filesystem::path& media, const std::vector<Baseline>& baselines,
               int stride = 1);
 

@@ -19,14 +19,8 @@ struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
 constexpr StillOpen kStillOpen[] = {
-    // The earlier C:\AUTOEXEC.QV is erased before the rename that was to replace it fails
-    // (C:rename:22:error=5 and device=2 in the update).
-    {"update", "rename error", "autoexec"},
-    {"update", "rename device error", "autoexec"},
-    // The medium taken out between AUTOEXEC.BAT's rename to its backup and the new file's rename
-    // to AUTOEXEC.BAT: no DOS call makes those one step (C:eject-at=74 in the installation).
-    {"install", "medium removed", "autoexec"},
-    {"update", "medium removed", "autoexec"},
+    // The medium taken out between the removal's erase of AUTOEXEC.BAT and the backup's rename
+    // to it (C:eject-at=61 in the removal).
     {"removal", "medium removed", "autoexec"},
 };
 

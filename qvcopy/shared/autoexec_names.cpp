@@ -1,0 +1,34 @@
+#include "qvcopy/shared/autoexec_names.h"
+
+#include "dos/error_state.h"
+#include "dos/file_services.h"
+#include "qvcopy/shared/service_erase.h"
+
+namespace qvcopy {
+
+namespace {
+
+// -1 there, 0 not there, 1 the search failed.
+int Presence(QvCopy& q, std::string_view path) {
+  const bool there = dos::FileExists(q.dos, path) != 0;
+  if (dos::DosFailed(q.dos)) return 1;
+  return there ? -1 : 0;
+}
+
+}  // namespace
+
+void RepairStoppedAutoexec(QvCopy& q) {
+  if (Presence(q, kAutoexec) == 0 && Presence(q, kNewAutoexec) == -1) {
+    dos::RenameFile(q.dos, kNewAutoexec, kAutoexec);
+    if (dos::DosFailed(q.dos)) return;
+  }
+  if (Presence(q, kEarlierBackup) != -1) return;
+  const int backup = Presence(q, kAutoexecBackup);
+  if (backup == 0) {
+    dos::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
+  } else if (backup == -1) {
+    EraseWithinServices(q, kEarlierBackup);
+  }
+}
+
+}  // namespace qvcopy

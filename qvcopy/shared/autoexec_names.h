@@ -1,0 +1,25 @@
+#pragma once
+
+// The names C:\AUTOEXEC.BAT passes through while the installation rewrites it or the removal puts
+// its backup back, and the repair of what a run stopped between two of those renames left.
+
+#include <string_view>
+
+#include "qvcopy/shared/qvcopy_state.h"
+
+namespace qvcopy {
+
+inline constexpr std::string_view kAutoexec = "C:\\AUTOEXEC.BAT";
+inline constexpr std::string_view kAutoexecBackup = "C:\\AUTOEXEC.QV";
+// The new AUTOEXEC.BAT, written whole under this name before anything is renamed.
+inline constexpr std::string_view kNewAutoexec = "C:\\AUTOEXEC.$QV";
+// An earlier AUTOEXEC.QV while the old AUTOEXEC.BAT takes its name.
+inline constexpr std::string_view kEarlierBackup = "C:\\AUTOEXEC.$QB";
+// DOS's rename never replaces a file, so AUTOEXEC.BAT has a moment without its name; a run that
+// stops there (the disk gone) leaves the file it was to become whole under its own name. Run at
+// the start of every AUTOEXEC step: a missing AUTOEXEC.BAT takes a whole AUTOEXEC.$QV; an
+// earlier copy set aside goes back under AUTOEXEC.QV when that name is free and is erased
+// beside one. A failing call leaves the rest as it is; the step then goes on as usual.
+void RepairStoppedAutoexec(QvCopy& q);
+
+}  // namespace qvcopy
