@@ -50,6 +50,10 @@ TEST(Help, EveryCommandAndTheVersionAnswerWithTheirTextAndStatusZero) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(r.out.empty());
+    // A help fits a terminal of 80 columns.
+    size_t start = 0;
+    for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 79u) << r.out.substr(start, end - start);
   }
   EXPECT_EQ(Call({"--version"}).out, "qvpc " + std::string(kQvpcVersion) + "\n");
   Result demo = Call({"demo", "--help"});

@@ -325,8 +325,9 @@ TEST_F(ImageDrives, InstallationAndRemovalGiveWhatFoldersGive) {
     SCOPED_TRACE(step.name);
     Outcome folders = Install(std::string(step.name) + "-folders", folder_a, folder_c,
                               Media() / "bootmoat", step.keys);
-    Outcome images = Install(std::string(step.name) + "-images", image_a, image_c,
-                             Media() / "bootmoat.img", step.keys);
+    // C: names its partition, as a user may: the first is the one qvpc takes anyway.
+    Outcome images = Install(std::string(step.name) + "-images", image_a,
+                             image_c.string() + ",part=1", Media() / "bootmoat.img", step.keys);
     ASSERT_EQ(folders.exit, 0) << folders.log;
     ExpectSame(folders, images,
                {{(Media() / "bootmoat.img").string(), (Media() / "bootmoat").string()}});

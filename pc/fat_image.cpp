@@ -103,9 +103,11 @@ class FatImage : public Medium {
     return {MediumStatus::kOk, OpenAt(dir.value.SlotOffset(index))};
   }
 
-  MediumResult<std::unique_ptr<MediumFile>> OpenFile(const DosPath& path, bool writable) override {
+  // As on a floppy with its tab set, an open for writing goes ahead on a read-only image; the
+  // first write fails.
+  MediumResult<std::unique_ptr<MediumFile>> OpenFile(const DosPath& path,
+                                                     bool /*writable*/) override {
     if (path.empty()) return {MediumStatus::kAccessDenied, {}};
-    if (writable && !volume_->writable()) return {MediumStatus::kWriteProtected, {}};
     MediumResult<Found> found = Find(path);
     if (!found.ok()) return {found.status, {}};
     if (found.value.slot.directory()) return {MediumStatus::kAccessDenied, {}};

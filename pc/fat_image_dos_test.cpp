@@ -195,8 +195,15 @@ TEST_F(FatDosTest, WriteProtectedImagesRaiseTheCriticalError) {
   const std::string before = ReadHostFile(image_);
   EXPECT_FALSE(fs_->Create("A:\\NEW.TXT", 0).ok());
   EXPECT_FALSE(fs_->Delete("A:\\KEEP.TXT").ok());
-  ASSERT_EQ(raiser_.raised.size(), 2u);
-  EXPECT_EQ(raiser_.raised[0].code, device_error::kWriteProtect);
+  // Opening for writing goes ahead; the write meets the tab.
+  DosResult<OpenTarget> open = fs_->Open("A:\\KEEP.TXT", 2);
+  ASSERT_TRUE(open.ok());
+  uint16_t done = 0;
+  const uint8_t more[] = {'!'};
+  EXPECT_EQ(open.value.file->Write(more, done), dos_error::kFailOnInt24);
+  open.value.file->Close();
+  ASSERT_EQ(raiser_.raised.size(), 3u);
+  for (const CriticalError& e : raiser_.raised) EXPECT_EQ(e.code, device_error::kWriteProtect);
   EXPECT_EQ(FindAll("A:\\*.*", 0), Names{"KEEP.TXT"});
   EXPECT_EQ(ReadHostFile(image_), before);
 }

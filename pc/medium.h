@@ -98,7 +98,7 @@ class MediumFile {
 // up with every change made through the medium or its open files to what a listing or Stat
 // shows (an entry made, removed or renamed; attributes, a stamp or a size changed). Changes made
 // on the host behind the medium's back do not count. A medium that does not count gives nullopt,
-// and then no listing of it is kept.
+// and then find next lists the directory again at every step.
 class Medium {
  public:
   virtual ~Medium() = default;
