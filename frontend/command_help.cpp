@@ -30,12 +30,15 @@ constexpr std::string_view kKeysIntro =
     "comments out the rest of the line.";
 
 // The key script's tokens: what is written, and what it does.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kKeyTokens = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kKeyTokens = {{
     {"\"text\"", "types each character (\\\" and \\\\ are the escapes)"},
     {"x", "a token of one character types that character"},
     {"key names",
      "in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp "
-     "PgDn Ins Del F1-F12 Alt+A-Alt+Z Ctrl+A-Ctrl+Z Shift+Tab"},
+     "PgDn Ins Del Shift+Tab F1-F12 Shift+F1-Shift+F10 Ctrl+F1-Ctrl+F10 Alt+F1-Alt+F10 "
+     "Alt+A-Alt+Z Alt+0-Alt+9 Alt+- Alt+= Ctrl+A-Ctrl+Z Ctrl+Left Ctrl+Right Ctrl+Home "
+     "Ctrl+End Ctrl+PgUp Ctrl+PgDn Ctrl+Backspace Ctrl+2 Ctrl+6 Ctrl+- Ctrl+] Ctrl+\\"},
+    {"Key+XXXX", "the BIOS key word XXXX, four hex digits (Key+0082: Alt with 130 on the keypad)"},
     {"!ahead KEY", "KEY typed ahead, into the keyboard buffer"},
     {"!insert L: PATH",
      "put the disk PATH into floppy drive L: (a relative PATH is taken from "

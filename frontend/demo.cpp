@@ -314,6 +314,55 @@ FolderSnapshot SnapshotDisk(const std::filesystem::path& disk) {
   return snap;
 }
 
+RunOptions DemoRunOptions(const std::filesystem::path& dir, bool images) {
+  RunOptions o;
+  const std::string quorvane = DemoFloppyPath(dir, "quorvane", images).string();
+  DriveSpec a;
+  a.letter = 'A';
+  a.type = DriveType::kFloppy;
+  a.host_path = quorvane;
+  a.image = images;
+  o.drives.push_back(a);
+  for (const DemoDrive& d : kDemoDrives) {
+    DriveSpec hard;
+    hard.letter = d.letter;
+    hard.type = DriveType::kHard;
+    hard.host_path = DemoDiskPath(dir, d, images).string();
+    hard.image = images;
+    o.drives.push_back(hard);
+  }
+  o.cwd_drive = 'A';
+  o.media = {{"Quorvane disk", quorvane},
+             {"Bootmoat disk", DemoFloppyPath(dir, "bootmoat", images).string()}};
+  o.log_path = (dir / "last.log").string();
+  o.report_path = (dir / "last.report").string();
+  o.command = "A:INSTALL";
+  return o;
+}
+
+std::vector<FolderSnapshot> SnapshotDemoDrives(const std::filesystem::path& dir, bool images) {
+  std::vector<FolderSnapshot> snaps;
+  for (const DemoDrive& d : kDemoDrives)
+    snaps.push_back(SnapshotDisk(DemoDiskPath(dir, d, images)));
+  return snaps;
+}
+
+std::vector<std::string> DescribeDemoDrives(const std::vector<FolderSnapshot>& before,
+                                            const std::vector<FolderSnapshot>& after) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < std::size(kDemoDrives) && i < before.size() && i < after.size(); ++i) {
+    const char letter = kDemoDrives[i].letter;
+    std::vector<std::string> changes = DescribeChanges(letter, before[i], after[i]);
+    if (changes.empty()) {
+      out.push_back("Nothing changed on " + std::string(1, letter) + ":.");
+      continue;
+    }
+    out.push_back("On " + std::string(1, letter) + ":");
+    for (const std::string& c : changes) out.push_back("  " + c);
+  }
+  return out;
+}
+
 std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
                                          const FolderSnapshot& after) {
   std::vector<std::string> out;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/options.h"
+
 namespace frontend {
 
 // What setting up the demo PC did: an error, or notes for the user (empty when there is nothing
@@ -61,6 +63,18 @@ FolderSnapshot SnapshotDisk(const std::filesystem::path& disk);
 // C:\X.DAT (bytes and attributes as before)", "removed C:\OLD.TXT", "added directory C:\QVMAIN".
 std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
                                          const FolderSnapshot& after);
+
+// The demo drives' contents before or after a run, in the order of kDemoDrives: each read from
+// its folder or, with `images`, from its image, so the summary is the same on either.
+std::vector<FolderSnapshot> SnapshotDemoDrives(const std::filesystem::path& dir, bool images);
+// What changed on each demo drive: "On C:" and its changes indented below, or "Nothing changed
+// on D:.".
+std::vector<std::string> DescribeDemoDrives(const std::vector<FolderSnapshot>& before,
+                                            const std::vector<FolderSnapshot>& after);
+
+// The demo PC's run of A:INSTALL on the terminal, its log and report in DIR. Paths go straight
+// into the options, never through the command-line syntax, so that any folder name works.
+RunOptions DemoRunOptions(const std::filesystem::path& dir, bool images);
 
 // What the programs did, from a run's event log, in words: starts, ends, disk changes, critical
 // errors, vectors put back. Lines it does not know are left out; none makes it fail.

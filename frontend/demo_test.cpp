@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
+#include <sstream>
 
+#include "frontend/commands.h"
 #include "pc/test_pc.h"
 
 namespace frontend {
@@ -155,6 +158,45 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   ASSERT_EQ(again.notes.size(), 1u);
   EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
   EXPECT_EQ(pc::testing::ReadHostFile(c), before);
+}
+
+}  // namespace
+}  // namespace frontend
+
+namespace frontend {
+namespace {
+
+// The installation on the demo PC, headless: what the summary says of its drives, on folders or
+// on images.
+std::vector<std::string> InstallOnTheDemo(const std::filesystem::path& dir, bool images) {
+  DemoSetUp setup = SetUpDemo(dir, false, images);
+  EXPECT_EQ(setup.error, "");
+  RunOptions run = DemoRunOptions(dir, images);
+  run.keys_path = (dir / "install.keys").string();
+  run.quiet = true;
+  std::ofstream(run.keys_path) << "I\nEnter\nEnter\nEnter\nSpace\nEnter\nEnter\nEnter\n!insert A: "
+                               << DemoFloppyPath(dir, "bootmoat", images).string() << "\nSpace\n";
+  const std::vector<FolderSnapshot> before = SnapshotDemoDrives(dir, images);
+  std::ostringstream err;
+  RunOutcome outcome;
+  RunWithOptions(run, "qvpc demo", err, &outcome);
+  EXPECT_TRUE(outcome.started) << err.str();
+  return DescribeDemoDrives(before, SnapshotDemoDrives(dir, images));
+}
+
+// On images the summary reads the drives through the image and says what it says on folders.
+TEST(Demo, TheSummaryOnImagesNamesWhatTheInstallationChanged) {
+  pc::testing::TempDir on_folders, on_images;
+  const std::vector<std::string> summary = InstallOnTheDemo(on_images.path(), true);
+  auto has = [&](const std::string& line) {
+    return std::find(summary.begin(), summary.end(), line) != summary.end();
+  };
+  EXPECT_TRUE(has("On C:")) << ::testing::PrintToString(summary);
+  EXPECT_TRUE(has("  changed C:\\AUTOEXEC.BAT (75 bytes)")) << ::testing::PrintToString(summary);
+  EXPECT_TRUE(has("  added directory C:\\QVMAIN")) << ::testing::PrintToString(summary);
+  EXPECT_TRUE(has("  added C:\\QVMAIN\\QV.EXE (544 bytes)")) << ::testing::PrintToString(summary);
+  EXPECT_TRUE(has("Nothing changed on D:.")) << ::testing::PrintToString(summary);
+  EXPECT_EQ(summary, InstallOnTheDemo(on_folders.path(), false));
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ constexpr std::array<OptionInfo, 17> kOptions = {{
      true,
      {"--fault", "SPEC", true, "a fault rule for a drive, such as C:write:3:device=10",
       "L:full-after=BYTES, L:read:N[+]:device=K, L:write:N[+]:device=K,\n"
+      "L:write:N:full, L:eject-at=N,\n"
       "L:CALL:NAME:error=E|device=K|sharing|lock (CALL: open create delete rename\n"
-      "mkdir rmdir chdir attr find)"}},
+      "mkdir rmdir chdir attr find), L:CALL:N[+]:EFFECT (the Nth such call)"}},
     {OptionId::kKeys,
      false,
      {"--keys", "FILE", false, "run headless, typing the key script FILE (- for standard input)"}},

@@ -280,13 +280,8 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   }
   if (outcome) outcome->log = machine.log().lines();
   if (font) ok &= WritePicture(o.png_path, machine, *font, output);
-  if (recording && !o.record_path.empty()) {
+  if (recording && !o.record_path.empty())
     ok &= output.WriteWhole(o.record_path, recording->KeyScript());
-    if (int left_out = recording->unwritten_keys(); left_out > 0) {
-      output.Message() << o.record_path << ": " << left_out
-                       << " key(s) that no key script token types were left out\n";
-    }
-  }
   if (recording && !o.cast_path.empty()) ok &= output.WriteWhole(o.cast_path, recording->Cast());
   if (!o.report_path.empty()) ok &= output.WriteWhole(o.report_path, ReportJson(report));
   if (report.exit == 255 && !run_error.empty()) output.Message() << run_error << "\n";

@@ -29,7 +29,6 @@ class RunRecording : public TerminalWatcher {
 
   // The key script (--record) and the asciicast (--cast).
   std::string KeyScript() const { return keys_ ? keys_->Text() : std::string(); }
-  int unwritten_keys() const { return keys_ ? keys_->unwritten() : 0; }
   std::string Cast() const { return cast_ ? cast_->Text() : std::string(); }
 
  private:

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -21,7 +22,18 @@ namespace pc {
 std::optional<uint16_t> KeyForChar(uint8_t c);
 
 // The key named `name`, in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp
-// PgDn Ins Del F1-F12 Alt+A-Alt+Z Ctrl+A-Ctrl+Z Shift+Tab.
+// PgDn Ins Del Shift+Tab; F1-F10 plain and with Shift+, Ctrl+ or Alt+; F11 F12; Alt+A-Alt+Z,
+// Alt+0-Alt+9, Alt+- Alt+=; Ctrl+A-Ctrl+Z, Ctrl+Left Ctrl+Right Ctrl+Home Ctrl+End Ctrl+PgUp
+// Ctrl+PgDn Ctrl+Backspace Ctrl+2 Ctrl+6 Ctrl+- Ctrl+] Ctrl+\. And Key+XXXX, any key word but 0000h
+// in four hex digits, for the keys with no name (Key+0082 is what Alt with 130 on the keypad
+// gives).
 std::optional<uint16_t> KeyForName(std::string_view name);
+
+// The name KeyForName reads as `key`, written as above ("Enter", "Shift+F1", "Ctrl+C"), or empty
+// when the key has no name but a raw one.
+std::string KeyName(uint16_t key);
+
+// "Key+XXXX" for `key`: what KeyForName reads back as any key word but 0000h.
+std::string RawKeyName(uint16_t key);
 
 }  // namespace pc

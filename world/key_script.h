@@ -5,7 +5,7 @@
 //   "text"        types each character; \" and \\ are the only escapes; the string ends on its
 //                 line and is followed by a blank or the end of the line
 //   x             a token of one character types that character
-//   Enter, Alt+C  key names in any case (see KeyForName)
+//   Enter, Alt+C  key names in any case, and Key+XXXX for a raw key word (see pc::KeyForName)
 //   !ahead KEY    KEY (a name, one character, or a string whose characters all go) typed ahead
 //   !insert L: PATH, !eject L:   change the medium of a floppy drive
 //   !dump NAME    write NAME.screen and NAME.attrs when the program next waits for a key

@@ -53,6 +53,8 @@ TEST(ParseKeyScript, TurnsTokensIntoSteps) {
        "key 5200@1 key 5300@1"},
       {"F1 F10 F12 Alt+C alt+r Ctrl+C Shift+Tab",
        "key 3B00@1 key 4400@1 key 8600@1 key 2E00@1 key 1300@1 key 2E03@1 key 0F00@1"},
+      {"Shift+F1 ctrl+f10 Alt+0 Ctrl+Left Key+0082 !ahead key+5400",
+       "key 5400@1 key 6700@1 key 8100@1 key 7300@1 key 0082@1 ahead 5400@1"},
       // Single characters, including ones that could be mistaken for syntax.
       {"y N 1 ! \\ ~", "key 1579@1 key 314E@1 key 0231@1 key 0221@1 key 2B5C@1 key 297E@1"},
       // Strings type each character; \" and \\ are their escapes; # inside is text.
@@ -89,7 +91,9 @@ struct BadCase {
 TEST(ParseKeyScript, NamesTheLineAndTheBadToken) {
   const BadCase cases[] = {
       {"Enter\nEntr", "line 2:", "unknown key name \"Entr\""},
-      {"Alt+1", "line 1:", "unknown key name \"Alt+1\""},
+      {"Alt+[", "line 1:", "unknown key name \"Alt+[\""},
+      {"Shift+F11", "line 1:", "unknown key name \"Shift+F11\""},
+      {"Key+0000", "line 1:", "unknown key name \"Key+0000\""},
       {"Esc#comment", "line 1:", "unknown key name \"Esc#comment\""},
       {"\n\n\"abc", "line 3:", "unterminated string \"\"abc\""},
       {"\"abc\ndef\"", "line 1:", "unterminated string \"\"abc\""},

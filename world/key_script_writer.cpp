@@ -1,20 +1,12 @@
 #include "world/key_script_writer.h"
 
-#include <array>
 #include <cctype>
-#include <cstdio>
 
 #include "pc/bios_keys.h"
 
 namespace world {
 
 namespace {
-
-constexpr std::array<std::string_view, 28> kKeyNames = {
-    "Enter", "Esc",  "Tab",  "Backspace", "Space", "Up",  "Down", "Left",      "Right", "Home",
-    "End",   "PgUp", "PgDn", "Ins",       "Del",   "F1",  "F2",   "F3",        "F4",    "F5",
-    "F6",    "F7",   "F8",   "F9",        "F10",   "F11", "F12",  "Shift+Tab",
-};
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
@@ -36,17 +28,9 @@ char StringCharacter(uint16_t key) {
 }  // namespace
 
 std::string KeyToken(uint16_t key) {
-  for (std::string_view name : kKeyNames) {
-    if (pc::KeyForName(name) == key) return std::string(name);
-  }
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    for (std::string_view prefix : {"Alt+", "Ctrl+"}) {
-      std::string name = std::string(prefix) + letter;
-      if (pc::KeyForName(name) == key) return name;
-    }
-  }
+  if (std::string name = pc::KeyName(key); !name.empty()) return name;
   if (char c = StringCharacter(key)) return Quoted(std::string(1, c));
-  return {};
+  return pc::RawKeyName(key);
 }
 
 KeyScriptWriter::KeyScriptWriter(std::string_view heading) {
@@ -99,14 +83,6 @@ void KeyScriptWriter::Key(uint16_t key, bool ahead) {
   }
   std::string token = KeyToken(key);
   FlushString();
-  if (token.empty()) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", key);
-    EndLine();
-    text_ += std::string("# key ") + hex + "h has no name in key scripts and is left out\n";
-    ++unwritten_;
-    return;
-  }
   Token(ahead ? "!ahead " + token : token);
   if (ahead) EndLine();  // a directive's argument ends its line
 }

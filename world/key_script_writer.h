@@ -19,10 +19,8 @@ class KeyScriptWriter {
   // A floppy disk was put in (empty path: taken out).
   void MediumChanged(char drive, std::string_view host_path);
 
-  // The script so far. `unwritten()` counts the keys no key script token types; they are left out
-  // with a comment.
+  // The script so far.
   std::string Text() const;
-  int unwritten() const { return unwritten_; }
 
  private:
   void Token(const std::string& token);
@@ -34,10 +32,10 @@ class KeyScriptWriter {
   std::string string_;  // characters waiting to go out as one quoted string
   std::string last_waiting_;
   bool waited_ = false;
-  int unwritten_ = 0;
 };
 
-// The key script token that types `key` ("Enter", "Alt+C", "x"), or empty when none does.
+// The key script token that types `key`: its name ("Enter", "Alt+C"), a one-character string
+// ("\"x\""), or for a key with neither its raw word ("Key+0082").
 std::string KeyToken(uint16_t key);
 
 }  // namespace world

@@ -79,19 +79,15 @@ TEST(KeyScriptWriter, WhatItWritesParsesBackToTheSameSteps) {
   EXPECT_EQ(
       text.rfind("# a test\n# waits: Install Options\nI\n# waits: Path: C:\\QVMAIN\nAlt+C ", 0), 0u)
       << text;
-  EXPECT_EQ(writer.unwritten(), 0);
 }
 
-TEST(KeyScriptWriter, AKeyWithoutANameIsLeftOutWithACommentAndCounted) {
-  KeyScriptWriter writer("a test");
-  writer.Key(0x5400, false);  // Shift+F1
-  writer.Key(*pc::KeyForName("Enter"), false);
-  EXPECT_EQ(writer.Text(),
-            "# a test\n# key 5400h has no name in key scripts and is left out\nEnter\n");
-  EXPECT_EQ(writer.unwritten(), 1);
+TEST(KeyScriptWriter, WritesEachKeyByItsName) {
   EXPECT_EQ(KeyToken(0x1C0D), "Enter");
   EXPECT_EQ(KeyToken(0x2E00), "Alt+C");
+  EXPECT_EQ(KeyToken(0x5400), "Shift+F1");
+  EXPECT_EQ(KeyToken(0x8100), "Alt+0");
   EXPECT_EQ(KeyToken(0x1E61), "\"a\"");
+  EXPECT_EQ(KeyToken(0x0082), "Key+0082");  // a code page 437 character: no key has a name for it
 }
 
 }  // namespace
