@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   }
-  if (writer.unwritten() != 0) return 0;
   const world::KeyScriptResult written = world::ParseKeyScript(writer.Text());
   QV_FUZZ_CHECK(written.error.empty());
   size_t i = 0;
