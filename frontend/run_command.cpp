@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "frontend/commands.h"
@@ -18,6 +19,7 @@
 #include "frontend/screen_picture.h"
 #include "frontend/terminal/screen_dump.h"
 #include "frontend/terminal/screen_model.h"
+#include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_run.h"
 #include "pc/dos_file_calls.h"
 #include "pc/kernel.h"
@@ -157,6 +159,11 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     font = std::move(loaded.font);
   }
 
+  // Without a terminal the stop signals are watched here: a run ends on them as on the terminal.
+  // Set up before the machine, so that they also wait while it goes away and syncs its images.
+  std::optional<StopSignals> stop_signals;
+  if (!on_terminal) stop_signals.emplace();
+
   pc::MachineConfig config;
   config.adapter = *pc::AdapterFromName(o.adapter);
   config.dos_major = static_cast<uint8_t>(o.dos_major);
@@ -215,6 +222,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
       return 2;
     }
   } else {
+    stop_signals->EndRunsOn(machine);
     source = std::make_shared<world::ScriptKeySource>(std::move(keys.steps), actions);
     if (recording) {
       machine.keyboard().SetSource(std::make_shared<WatchedKeySource>(source, machine, *recording));

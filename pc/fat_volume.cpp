@@ -23,7 +23,8 @@ FatVolume::FatVolume(UniqueFd fd, FatRegions layout, FatTable fat, bool writable
       identity_(std::move(identity)) {}
 
 FatVolume::~FatVolume() {
-  if (writable_) fsync(fd_.get());
+  // An image only read (the floppies, an image opened read-only) costs no sync.
+  if (unsynced_) fsync(fd_.get());
 }
 
 MediumStatus FatVolume::ReadAt(uint64_t offset, std::span<uint8_t> out) {
@@ -51,6 +52,7 @@ MediumStatus FatVolume::WriteAt(uint64_t offset, std::span<const uint8_t> data) 
   if (offset < layout_.base || offset > layout_.end() || data.size() > layout_.end() - offset) {
     return MediumStatus::kIoError;
   }
+  unsynced_ = true;
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = pwrite(fd_.get(), data.data() + done, data.size() - done,

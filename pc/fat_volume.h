@@ -116,6 +116,7 @@ class FatVolume {
   std::string identity_;
   uint32_t next_free_ = 2;
   uint64_t changes_ = 0;
+  bool unsynced_ = false;  // something was written since the image was opened
   std::optional<uint64_t> writes_left_;
   std::vector<std::weak_ptr<FatNode>> nodes_;
 };

@@ -111,6 +111,10 @@ std::string Leftovers(const Baseline& b, const ReplayResult& run) {
     // renamed away, by every later run.
     const bool scratch = path == "AUTOEXEC.$QV" || (InProductDir(path) && path.ends_with(".$$T"));
     if (scratch && run.c_medium_gone) continue;
+    // The writability probe's scratch file on a drive that would not delete it (or lost its
+    // medium before it could): the removal refused the drive for that, and said so.
+    const bool probe = path.starts_with("LIKE-WOW.") && path.find('\\') == std::string::npos;
+    if (probe && Shown(run, "is a READ-ONLY drive or is")) continue;
     return path + " left behind";
   }
   return {};

@@ -28,11 +28,6 @@ constexpr StillOpen kStillOpen[] = {
     {"install", "medium removed", "autoexec"},
     {"update", "medium removed", "autoexec"},
     {"removal", "medium removed", "autoexec"},
-    // The removal's writability probe C:\LIKE-WOW.MAN is left when it cannot be deleted
-    // (C:delete:1:error=5, C:delete:1:device=2, C:eject-at=3).
-    {"removal", "delete error", "leftovers"},
-    {"removal", "delete device error", "leftovers"},
-    {"removal", "medium removed", "leftovers"},
 };
 
 bool IsStillOpen(const Failure& f) {
@@ -96,6 +91,22 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
       }
     }
   }
+}
+
+// The writability probe's scratch file stays on a drive that will not delete it; that is a
+// stranded name only when the run refused the drive for it and said so.
+TEST_F(SweepTest, AProbeFileIsExcusedOnlyWhereTheDriveWasRefusedForIt) {
+  const Baseline& removal = (*baselines_)[2];
+  const Invariant& leftovers =
+      *std::find_if(Invariants().begin(), Invariants().end(),
+                    [](const Invariant& i) { return i.name == "leftovers"; });
+  ReplayResult run = removal.clean;
+  run.c["LIKE-WOW.MAN"] = "";
+  EXPECT_NE(leftovers.check(removal, run), "");
+  run.shown += "The specified drive is a READ-ONLY drive or is";
+  EXPECT_EQ(leftovers.check(removal, run), "");
+  run.c["QVMAIN\\LIKE-WOW.MAN"] = "";
+  EXPECT_NE(leftovers.check(removal, run), "");
 }
 
 // C: on a FAT image: the tree goes in and comes out through DOS, and fsck.fat -n finds the

@@ -8,10 +8,12 @@
 
 #include <array>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+
+#include "frontend/terminal/stop_signals.h"
 
 #undef lines  // term.h defines these as macros
 #undef columns
@@ -19,23 +21,6 @@
 namespace frontend {
 
 namespace {
-
-// The signal that asked the process to stop, 0 for none. A signal handler can reach nothing but
-// global state and may safely do little more than set a flag, so this is the one global the
-// terminal keeps; Read() turns it into an event. A second signal before the first was seen means
-// the run is stuck outside every interrupt, and that one is given its default action.
-volatile std::sig_atomic_t pending_signal = 0;
-
-extern "C" void OnStopSignal(int signo) {
-  if (pending_signal != 0) {
-    std::signal(signo, SIG_DFL);
-    std::raise(signo);
-    return;
-  }
-  pending_signal = signo;
-}
-
-constexpr std::array<int, 4> kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // DECSCUSR shapes: blinking block and blinking underline, as the PC's hardware cursor blinks.
 constexpr int kBlinkingBlock = 1;
@@ -92,7 +77,7 @@ void WriteOut(const char* s) {
 
 struct CursesTerminal::SavedState {
   std::string locale;
-  std::array<struct sigaction, kStopSignals.size()> actions{};
+  std::optional<StopSignals> stop_signals;
 };
 
 class CursesTerminal::Surface : public TerminalSurface {
@@ -147,14 +132,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
   const bool have_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
 
   // Installed before ncurses starts, so that it leaves these signals to us.
-  pending_signal = 0;
-  for (size_t i = 0; i < kStopSignals.size(); ++i) {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a signal cuts a wait for input short
-    sigaction(kStopSignals[i], &action, &saved.actions[i]);
-  }
+  saved.stop_signals.emplace();
 
   t->screen_ = newterm(nullptr, stdout, stdin);
   // A terminal that cannot put the cursor anywhere (TERM=dumb) would show the screen garbled.
@@ -167,8 +145,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
     const char* term = std::getenv("TERM");
     error = std::string("cannot use the terminal (TERM=") + (term ? term : "") +
             ": unknown, or it cannot move the cursor)";
-    for (size_t i = 0; i < kStopSignals.size(); ++i)
-      sigaction(kStopSignals[i], &saved.actions[i], nullptr);
+    saved.stop_signals.reset();
     std::setlocale(LC_CTYPE, saved.locale.c_str());
     return nullptr;
   }
@@ -221,10 +198,10 @@ bool CursesTerminal::Fits() const {
 }
 
 InputEvent CursesTerminal::Read(int timeout_ms) {
-  if (pending_signal != 0) return {InputEvent::Kind::kSignal, pending_signal};
+  if (int signo = saved_->stop_signals->pending()) return {InputEvent::Kind::kSignal, signo};
   wtimeout(stdscr, timeout_ms);
   int c = wgetch(stdscr);
-  if (pending_signal != 0) return {InputEvent::Kind::kSignal, pending_signal};
+  if (int signo = saved_->stop_signals->pending()) return {InputEvent::Kind::kSignal, signo};
   if (c == KEY_RESIZE) return {InputEvent::Kind::kResize, 0};
   if (c == ERR || c < 0 || c > 0xFF) return {};
   if (!test_crash_.empty()) CrashForTest(test_crash_);
@@ -302,9 +279,7 @@ void CursesTerminal::Close(const ScreenModel* final_screen) {
   delscreen(screen_);
   screen_ = nullptr;
   crash_guard_.reset();
-  for (size_t i = 0; i < kStopSignals.size(); ++i)
-    sigaction(kStopSignals[i], &saved_->actions[i], nullptr);
-  pending_signal = 0;
+  saved_->stop_signals.reset();
   std::setlocale(LC_CTYPE, saved_->locale.c_str());
   if (final_screen) WriteOut(AnsiScreenText(*final_screen, depth_).c_str());
 }

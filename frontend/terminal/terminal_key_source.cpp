@@ -1,7 +1,6 @@
 #include "frontend/terminal/terminal_key_source.h"
 
 #include <chrono>
-#include <csignal>
 
 #include "frontend/terminal/screen_model.h"
 #include "pc/machine.h"
@@ -13,21 +12,6 @@ namespace {
 // How long a wait for a key may block before it looks again for a stop signal; a signal also
 // cuts the wait short, this only bounds the case where it lands just before the wait begins.
 constexpr int kWaitSliceMs = 100;
-
-std::string SignalName(int signo) {
-  switch (signo) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGQUIT:
-      return "SIGQUIT";
-    default:
-      return "signal " + std::to_string(signo);
-  }
-}
 
 }  // namespace
 
@@ -65,7 +49,7 @@ void TerminalKeySource::Accept(const TerminalKey& key) {
 void TerminalKeySource::Handle(const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::Kind::kSignal:
-      throw RunQuit{"stopped by " + SignalName(event.value)};
+      throw StoppedBy(event.value);
     case InputEvent::Kind::kResize:
       Redraw();
       return;
@@ -164,8 +148,7 @@ void TerminalKeySource::RunMenu() {
     io_.Show(CaptureScreen(machine_), &box);
     InputEvent event = io_.Read(decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : kWaitSliceMs);
     keys.clear();
-    if (event.kind == InputEvent::Kind::kSignal)
-      throw RunQuit{"stopped by " + SignalName(event.value)};
+    if (event.kind == InputEvent::Kind::kSignal) throw StoppedBy(event.value);
     if (event.kind == InputEvent::Kind::kByte) {
       if (!decoder_.pending()) pending_since_ms_ = Now();
       decoder_.Feed(static_cast<uint8_t>(event.value), keys);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/terminal/media_chooser.h"
+#include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_io.h"
 #include "frontend/terminal/terminal_key_decoder.h"
 #include "frontend/terminal/tune_bell.h"
@@ -18,13 +19,6 @@ class Machine;
 }
 
 namespace frontend {
-
-// Thrown when the user ends the run from the F12 menu or the process is told to stop by a signal.
-// Not derived from std::exception, so no program code catches it; like pc::KeysRanOut it ends the
-// whole run, and the terminal is given back as the stack unwinds.
-struct RunQuit {
-  std::string reason;
-};
 
 // Changes the medium of a floppy drive: a host folder, or none for an empty path. Returns an error
 // message, empty on success.
