@@ -6,6 +6,7 @@
 #include "dos/error_state.h"
 #include "dos/file_services.h"
 #include "dos/service_frame.h"
+#include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/erase_files.h"
@@ -43,9 +44,19 @@ void ReportNotRestored(qvcopy::QvCopy& q, std::string_view reason) {
   ui::ErrorReport(q.ui, reason, "The AUTOEXEC.BAT file will NOT be updated.");
 }
 
-// The backup takes AUTOEXEC.BAT's place by a rename, which moves no data and needs no room;
-// when the rename fails the backup is copied instead. Only an erased AUTOEXEC.BAT whose backup
-// can be neither renamed nor copied is missing afterwards, and the backup then stays.
+// A copy of the backup where a rename is refused; false when it failed.
+bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
+  std::string buffer(kCopyBufferBytes, ' ');
+  int16_t status = 0;
+  dos::CopyFile(q.dos, from, kBatchFile, buffer, status);
+  return !dos::DosFailed(q.dos);
+}
+
+// The backup takes AUTOEXEC.BAT's place by renames, which move no data and need no room: it steps
+// to C:\AUTOEXEC.$QR, AUTOEXEC.BAT is erased, and it takes that name. A run stopped before the
+// last rename leaves the backup under AUTOEXEC.$QR, which the next run's repair puts in place.
+// When a rename is refused the backup is copied instead. Only an erased AUTOEXEC.BAT whose
+// backup can be neither renamed nor copied is missing afterwards, and the backup then stays.
 void RestoreBackup(qvcopy::QvCopy& q) {
   qvcopy::BlankLine(q, kProgressOffset);
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
@@ -58,15 +69,20 @@ void RestoreBackup(qvcopy::QvCopy& q) {
   // made leaves one.
   if (present && backup_bytes == 0 && dos::FoundFileSize(q.dos) != 0)
     return ReportNotRestored(q, "C:\\AUTOEXEC.QV is empty.");
-  if (present && qvcopy::EraseWithinServices(q, kBatchFile) != 0)
+  dos::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
+  const std::string_view backup_name =
+      dos::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
+  if (present && qvcopy::EraseWithinServices(q, kBatchFile) != 0) {
+    if (backup_name != kBackupFile) dos::RenameFile(q.dos, backup_name, kBackupFile);
     return ReportNotRestored(q, kUnableToAccess);
-  dos::RenameFile(q.dos, kBackupFile, kBatchFile);
+  }
+  dos::RenameFile(q.dos, backup_name, kBatchFile);
   if (!dos::DosFailed(q.dos)) return;
-  std::string buffer(kCopyBufferBytes, ' ');
-  int16_t status = 0;
-  dos::CopyFile(q.dos, kBackupFile, kBatchFile, buffer, status);
-  if (dos::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  qvcopy::EraseWithinServices(q, kBackupFile);
+  if (!CopyBackup(q, backup_name)) {
+    if (backup_name != kBackupFile) dos::RenameFile(q.dos, backup_name, kBackupFile);
+    return ReportNotRestored(q, kUnableToAccess);
+  }
+  qvcopy::EraseWithinServices(q, backup_name);
 }
 
 void KeepBatchFile(qvcopy::QvCopy& q) {

@@ -105,6 +105,11 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
       {"the first read fails", {"C:read:1:device=11"}, std::string(kBackup), {}},
       // The rename is refused: the backup is copied.
       {"no rename", {"C:rename:AUTOEXEC.QV:error=5"}, std::string(kBackup), {}},
+      {"the backup will not take the name", {"C:rename:2:error=5"}, std::string(kBackup), {}},
+      {"the backup can neither take the name nor be copied",
+       {"C:rename:2:error=5", "C:write:1+:device=10"},
+       std::string(kBackup),
+       kNotAccessed},
       {"the file will not go",
        {"C:delete:AUTOEXEC.BAT:error=5"},
        std::string(kBackup),
@@ -131,10 +136,37 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
       EXPECT_FALSE(b.BackupKept());
     } else {
       EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")), c.box);
-      EXPECT_EQ(b.Batch(), kBatch);
+      // Erased, and the backup can be neither renamed nor copied: it stays, whole.
+      if (c.faults.size() < 2) {
+        EXPECT_EQ(b.Batch(), kBatch);
+      }
       EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), c.backup);
     }
     EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QV"));
+    EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QR"));
+  }
+}
+
+// What a removal stopped while it put the backup back (its disk gone) left: the next removal
+// completes it first, or undoes it where AUTOEXEC.BAT was not erased yet and asks again.
+TEST(RestoreQuestion, WhatAStoppedRestoreLeftIsCompletedFirst) {
+  struct Case {
+    std::string name;
+    bool batch_there;
+    std::string keys;
+  } cases[] = {
+      {"stopped after the erase", false, "Enter"},  // no backup left: the warning box
+      {"stopped before the erase", true, "Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Backup b;
+    std::filesystem::rename(b.pc.c / "AUTOEXEC.QV", b.pc.c / "AUTOEXEC.$QR");
+    if (!c.batch_there) std::filesystem::remove(b.pc.c / "AUTOEXEC.BAT");
+    b.pc.Run(std::string(kToErasing) + c.keys);
+    EXPECT_EQ(b.Batch(), kBackup);
+    EXPECT_FALSE(b.BackupKept());
+    EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QR"));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "removal/removal_dialog.h"
 
+#include "qvcopy/shared/autoexec_names.h"
 #include "removal/autoexec_restore.h"
 #include "removal/bootmoat_removal.h"
 #include "removal/erase_files.h"
@@ -8,6 +9,9 @@
 namespace removal {
 
 void RemovalDialog(qvcopy::QvCopy& q) {
+  // A removal stopped while it put AUTOEXEC.BAT back has already erased the product's files, so
+  // the repair cannot wait for the AUTOEXEC step.
+  qvcopy::RepairStoppedAutoexec(q);
   ShowRemovalScreen(q);
   ChooseDrive(q);
   ConfirmDirectory(q);

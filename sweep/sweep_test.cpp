@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 
 #include "pc/fat_tools.h"
@@ -14,15 +15,12 @@ namespace sweep {
 namespace {
 
 // Failures the sweep still finds, by scenario, fault kind and invariant, each with a rule that
-// shows one. They go as they are mended; a failure not listed fails the test.
+// shows one (an entry is {"update", "medium removed", "autoexec"}). They go as they are mended;
+// a failure not listed fails the test. None is open today.
 struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
-constexpr StillOpen kStillOpen[] = {
-    // The medium taken out between the removal's erase of AUTOEXEC.BAT and the backup's rename
-    // to it (C:eject-at=61 in the removal).
-    {"removal", "medium removed", "autoexec"},
-};
+constexpr std::array<StillOpen, 0> kStillOpen{};
 
 bool IsStillOpen(const Failure& f) {
   return std::any_of(std::begin(kStillOpen), std::end(kStillOpen), [&](const StillOpen& o) {

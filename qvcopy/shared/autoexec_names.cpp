@@ -18,8 +18,16 @@ int Presence(QvCopy& q, std::string_view path) {
 }  // namespace
 
 void RepairStoppedAutoexec(QvCopy& q) {
-  if (Presence(q, kAutoexec) == 0 && Presence(q, kNewAutoexec) == -1) {
-    dos::RenameFile(q.dos, kNewAutoexec, kAutoexec);
+  if (Presence(q, kAutoexec) == 0) {
+    for (std::string_view whole : {kNewAutoexec, kReturningBackup}) {
+      if (Presence(q, whole) != -1) continue;
+      dos::RenameFile(q.dos, whole, kAutoexec);
+      if (dos::DosFailed(q.dos)) return;
+      break;
+    }
+  }
+  if (Presence(q, kReturningBackup) == -1 && Presence(q, kAutoexecBackup) == 0) {
+    dos::RenameFile(q.dos, kReturningBackup, kAutoexecBackup);
     if (dos::DosFailed(q.dos)) return;
   }
   if (Presence(q, kEarlierBackup) != -1) return;

@@ -15,11 +15,16 @@ inline constexpr std::string_view kAutoexecBackup = "C:\\AUTOEXEC.QV";
 inline constexpr std::string_view kNewAutoexec = "C:\\AUTOEXEC.$QV";
 // An earlier AUTOEXEC.QV while the old AUTOEXEC.BAT takes its name.
 inline constexpr std::string_view kEarlierBackup = "C:\\AUTOEXEC.$QB";
+// The removal's backup on its way back to AUTOEXEC.BAT.
+inline constexpr std::string_view kReturningBackup = "C:\\AUTOEXEC.$QR";
+
 // DOS's rename never replaces a file, so AUTOEXEC.BAT has a moment without its name; a run that
 // stops there (the disk gone) leaves the file it was to become whole under its own name. Run at
-// the start of every AUTOEXEC step: a missing AUTOEXEC.BAT takes a whole AUTOEXEC.$QV; an
-// earlier copy set aside goes back under AUTOEXEC.QV when that name is free and is erased
-// beside one. A failing call leaves the rest as it is; the step then goes on as usual.
+// the start of every AUTOEXEC step: a missing AUTOEXEC.BAT takes a whole AUTOEXEC.$QV, else the
+// removal's AUTOEXEC.$QR; an AUTOEXEC.$QR beside AUTOEXEC.BAT (the removal stopped before its
+// erase) goes back under a free AUTOEXEC.QV; an earlier copy set aside goes back under
+// AUTOEXEC.QV when that name is free and is erased beside one. A failing call leaves the rest as
+// it is; the step then goes on as usual.
 void RepairStoppedAutoexec(QvCopy& q);
 
 }  // namespace qvcopy
