@@ -19,7 +19,6 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kSectorBytes = 512;
-constexpr uint32_t kDirEntryBytes = 32;
 // FAT16 numbers clusters from 2 to FFF6h; below 4085 clusters a FAT is 12 bits wide.
 constexpr uint32_t kMinFat16Clusters = 4085;
 constexpr uint32_t kMaxFat16Clusters = 65524;
