@@ -14,6 +14,7 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
 using testing::Config;
 using testing::ReadHostFile;
 using testing::TempDir;
@@ -36,10 +37,6 @@ class ScriptedRaiser : public CriticalErrorRaiser {
   std::deque<CriticalAnswer> answers;
   std::function<void(const CriticalError&)> before_answer;
 };
-
-std::span<const uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 constexpr DosStamp kMorning = MakeDosStamp(1994, 3, 15, 9, 30, 0);
 constexpr DosStamp kEvening = MakeDosStamp(1994, 3, 15, 21, 5, 40);

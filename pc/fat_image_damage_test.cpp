@@ -18,22 +18,14 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
 using testing::FindTool;
+using testing::MediumPath;
 using testing::ReadHostFile;
 using testing::RunTool;
 using testing::TempDir;
 using testing::ToolRun;
 using testing::WriteHostFile;
-
-DosPath P(std::initializer_list<std::string_view> parts) {
-  DosPath path;
-  for (std::string_view p : parts) path.push_back(*ParseDosName(p));
-  return path;
-}
-
-std::span<const uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 constexpr DosStamp kStamp = MakeDosStamp(1994, 3, 15, 9, 30, 0);
 
@@ -44,10 +36,10 @@ std::string BaseImage(const fs::path& image) {
   FatImageOpen opened = OpenFatImage(image, {});
   EXPECT_TRUE(opened.medium) << opened.error;
   Medium& m = *opened.medium;
-  auto file = m.CreateFile(P({"FILE.TXT"}), dos_attr::kArchive, kStamp);
+  auto file = m.CreateFile(MediumPath({"FILE.TXT"}), dos_attr::kArchive, kStamp);
   EXPECT_EQ(file.value->Write(0, Bytes(std::string(1500, 'f'))), MediumStatus::kOk);
-  EXPECT_EQ(m.MakeDirectory(P({"SUB"}), kStamp), MediumStatus::kOk);
-  auto inner = m.CreateFile(P({"SUB", "INNER.TXT"}), dos_attr::kArchive, kStamp);
+  EXPECT_EQ(m.MakeDirectory(MediumPath({"SUB"}), kStamp), MediumStatus::kOk);
+  auto inner = m.CreateFile(MediumPath({"SUB", "INNER.TXT"}), dos_attr::kArchive, kStamp);
   EXPECT_EQ(inner.value->Write(0, Bytes("inner")), MediumStatus::kOk);
   file.value.reset();
   inner.value.reset();
@@ -151,20 +143,20 @@ TEST(FatImageDamage, RefusedAtSetUpOrAnsweredWithErrors) {
       Medium& m = *opened.medium;
       // Every call on the damage answers; none may hang or write outside the file system.
       m.List({});
-      m.List(P({"SUB"}));
-      m.List(P({"SUB", "INNER.TXT"}));
-      m.Stat(P({"SUB", "INNER.TXT", "INNER.TXT"}));
-      if (auto f = m.OpenFile(P({"FILE.TXT"}), true); f.ok()) {
+      m.List(MediumPath({"SUB"}));
+      m.List(MediumPath({"SUB", "INNER.TXT"}));
+      m.Stat(MediumPath({"SUB", "INNER.TXT", "INNER.TXT"}));
+      if (auto f = m.OpenFile(MediumPath({"FILE.TXT"}), true); f.ok()) {
         std::vector<uint8_t> out(4000);
         MediumResult<uint32_t> read = f.value->Read(0, out);
         EXPECT_TRUE(!read.ok() || read.value == 1500);
         f.value->Write(1400, Bytes(std::string(3000, 'w')));
         f.value->Resize(10);
       }
-      m.CreateFile(P({"SUB", "NEW.TXT"}), dos_attr::kArchive, kStamp);
-      m.DeleteFile(P({"FILE.TXT"}));
-      m.DeleteFile(P({"SUB", "INNER.TXT"}));
-      m.RemoveDirectory(P({"SUB"}));
+      m.CreateFile(MediumPath({"SUB", "NEW.TXT"}), dos_attr::kArchive, kStamp);
+      m.DeleteFile(MediumPath({"FILE.TXT"}));
+      m.DeleteFile(MediumPath({"SUB", "INNER.TXT"}));
+      m.RemoveDirectory(MediumPath({"SUB"}));
       m.FreeClusters();
     }
     EXPECT_EQ(fs::file_size(image), base.size());
@@ -180,19 +172,19 @@ TEST(FatImageDamage, DamagedChainsGiveDeviceErrors) {
   WriteHostFile(image, bytes);
   FatImageOpen opened = OpenFatImage(image, {});
   ASSERT_TRUE(opened.medium) << opened.error;
-  auto f = opened.medium->OpenFile(P({"FILE.TXT"}), true);
+  auto f = opened.medium->OpenFile(MediumPath({"FILE.TXT"}), true);
   ASSERT_TRUE(f.ok());
   std::vector<uint8_t> out(100);
   EXPECT_EQ(f.value->Read(0, out).status, MediumStatus::kIoError);
   EXPECT_EQ(f.value->Write(0, Bytes("x")), MediumStatus::kIoError);
-  EXPECT_EQ(opened.medium->List(P({"SUB"})).status, MediumStatus::kOk);
+  EXPECT_EQ(opened.medium->List(MediumPath({"SUB"})).status, MediumStatus::kOk);
   bytes = BaseImage(image);
   SetFat(bytes, 5, 5);
   WriteHostFile(image, bytes);
   opened = OpenFatImage(image, {});
   ASSERT_TRUE(opened.medium) << opened.error;
-  EXPECT_EQ(opened.medium->List(P({"SUB"})).status, MediumStatus::kIoError);
-  EXPECT_EQ(opened.medium->Stat(P({"SUB", "INNER.TXT"})).status, MediumStatus::kIoError);
+  EXPECT_EQ(opened.medium->List(MediumPath({"SUB"})).status, MediumStatus::kIoError);
+  EXPECT_EQ(opened.medium->Stat(MediumPath({"SUB", "INNER.TXT"})).status, MediumStatus::kIoError);
 }
 
 // Reads everything a medium shows, as a program walking the disk would.
@@ -223,8 +215,8 @@ TEST(FatImageDamage, RandomDamageIsAnsweredNeverACrash) {
     FatImageOpen opened = OpenFatImage(image, {});
     ASSERT_TRUE(opened.medium);
     Medium& m = *opened.medium;
-    ASSERT_EQ(m.MakeDirectory(P({"SUB"}), kStamp), MediumStatus::kOk);
-    for (const DosPath& path : {P({"A.TXT"}), P({"SUB", "B.TXT"})}) {
+    ASSERT_EQ(m.MakeDirectory(MediumPath({"SUB"}), kStamp), MediumStatus::kOk);
+    for (const DosPath& path : {MediumPath({"A.TXT"}), MediumPath({"SUB", "B.TXT"})}) {
       auto f = m.CreateFile(path, dos_attr::kArchive, kStamp);
       ASSERT_TRUE(f.ok());
       ASSERT_EQ(f.value->Write(0, Bytes(std::string(1300, 'r'))), MediumStatus::kOk);
@@ -249,11 +241,11 @@ TEST(FatImageDamage, RandomDamageIsAnsweredNeverACrash) {
       }
       Medium& m = *opened.medium;
       Walk(m, {}, 0);
-      if (auto f = m.CreateFile(P({"NEW.TXT"}), dos_attr::kArchive, kStamp); f.ok()) {
+      if (auto f = m.CreateFile(MediumPath({"NEW.TXT"}), dos_attr::kArchive, kStamp); f.ok()) {
         f.value->Write(0, Bytes(std::string(3000, 'n')));
       }
-      m.DeleteFile(P({"A.TXT"}));
-      m.MakeDirectory(P({"SUB", "DEEPER"}), kStamp);
+      m.DeleteFile(MediumPath({"A.TXT"}));
+      m.MakeDirectory(MediumPath({"SUB", "DEEPER"}), kStamp);
       Walk(m, {}, 0);
     }
     ASSERT_EQ(fs::file_size(image), base.size());
@@ -292,17 +284,17 @@ TEST(FatImageStop, AStopAfterAnyWriteLeavesOnlyLostClusters) {
   {
     FatImageOpen opened = OpenFatImage(image, {});
     ASSERT_TRUE(opened.medium);
-    auto old = opened.medium->CreateFile(P({"OLD.DAT"}), dos_attr::kArchive, kStamp);
+    auto old = opened.medium->CreateFile(MediumPath({"OLD.DAT"}), dos_attr::kArchive, kStamp);
     ASSERT_EQ(old.value->Write(0, Bytes(std::string(3000, 'o'))), MediumStatus::kOk);
   }
   const std::string base = ReadHostFile(image);
   // What an installation does: a directory that outgrows its first cluster (16 slots), files
   // written in pieces, one grown past its clusters, one cut, one moved, one replaced, one deleted.
   auto scenario = [](Medium& m) {
-    bool all_ok = m.MakeDirectory(P({"QV"}), kStamp) == MediumStatus::kOk;
+    bool all_ok = m.MakeDirectory(MediumPath({"QV"}), kStamp) == MediumStatus::kOk;
     for (int i = 0; i < 16; ++i) {
       const std::string name = "F" + std::to_string(i) + ".TXT";
-      auto f = m.CreateFile(P({"QV", name}), dos_attr::kArchive, kStamp);
+      auto f = m.CreateFile(MediumPath({"QV", name}), dos_attr::kArchive, kStamp);
       all_ok = all_ok && f.ok();
       if (!f.ok()) continue;
       const std::string bytes(i % 5 == 0 ? 2100 : 300, static_cast<char>('a' + i % 26));
@@ -312,13 +304,14 @@ TEST(FatImageStop, AStopAfterAnyWriteLeavesOnlyLostClusters) {
         all_ok = all_ok && f.value->Write(1000, Bytes(bytes).subspan(1000)) == MediumStatus::kOk;
       }
     }
-    auto grow = m.OpenFile(P({"OLD.DAT"}), true);
+    auto grow = m.OpenFile(MediumPath({"OLD.DAT"}), true);
     all_ok = all_ok && grow.ok() &&
              grow.value->Write(2990, Bytes(std::string(2000, 'g'))) == MediumStatus::kOk;
     if (grow.ok()) all_ok = all_ok && grow.value->Resize(1200) == MediumStatus::kOk;
-    all_ok = all_ok && m.Rename(P({"QV", "F1.TXT"}), P({"MOVED.TXT"})) == MediumStatus::kOk;
-    all_ok = all_ok && m.CreateFile(P({"QV", "F5.TXT"}), dos_attr::kArchive, kStamp).ok();
-    all_ok = all_ok && m.DeleteFile(P({"QV", "F10.TXT"})) == MediumStatus::kOk;
+    all_ok = all_ok &&
+             m.Rename(MediumPath({"QV", "F1.TXT"}), MediumPath({"MOVED.TXT"})) == MediumStatus::kOk;
+    all_ok = all_ok && m.CreateFile(MediumPath({"QV", "F5.TXT"}), dos_attr::kArchive, kStamp).ok();
+    all_ok = all_ok && m.DeleteFile(MediumPath({"QV", "F10.TXT"})) == MediumStatus::kOk;
     return all_ok;
   };
   for (uint64_t writes = 0;; ++writes) {

@@ -16,7 +16,9 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
 using testing::FindTool;
+using testing::MediumPath;
 using testing::ReadHostFile;
 using testing::RunTool;
 using testing::TempDir;
@@ -37,19 +39,6 @@ ToolRun Tool(std::string_view name, std::vector<std::string> args) {
 void SetHostTime(const fs::path& path, int64_t unix_seconds) {
   struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(unix_seconds), 0}};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-DosName N(std::string_view text) {
-  return *ParseDosName(text);
-}
-DosPath P(std::initializer_list<std::string_view> parts) {
-  DosPath path;
-  for (std::string_view p : parts) path.push_back(N(p));
-  return path;
-}
-
-std::span<const uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 std::string ReadAll(MediumFile& file) {
@@ -176,18 +165,18 @@ TEST_F(FatImageTest, ReadsWhatMtoolsWrote) {
   EXPECT_EQ(root.value[1].size_bytes, 12u);
   EXPECT_EQ(root.value[2].attributes, dos_attr::kDirectory);
   EXPECT_EQ(root.value[3].attributes, dos_attr::kSystem);
-  EXPECT_EQ(m->Stat(P({"QUORVANE"})).status, MediumStatus::kNotFound);
+  EXPECT_EQ(m->Stat(MediumPath({"QUORVANE"})).status, MediumStatus::kNotFound);
 
-  MediumResult<std::unique_ptr<MediumFile>> f = m->OpenFile(P({"BIG.DAT"}), false);
+  MediumResult<std::unique_ptr<MediumFile>> f = m->OpenFile(MediumPath({"BIG.DAT"}), false);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(ReadAll(*f.value), big);
-  MediumResult<std::vector<DirEntry>> sub = m->List(P({"SUB"}));
+  MediumResult<std::vector<DirEntry>> sub = m->List(MediumPath({"SUB"}));
   ASSERT_TRUE(sub.ok());
   ASSERT_EQ(sub.value.size(), 3u);
   EXPECT_EQ(sub.value[0].name.ToString(), ".");
   EXPECT_EQ(sub.value[1].name.ToString(), "..");
   EXPECT_EQ(sub.value[2].name.ToString(), "INNER.TXT");
-  f = m->OpenFile(P({"SUB", "INNER.TXT"}), false);
+  f = m->OpenFile(MediumPath({"SUB", "INNER.TXT"}), false);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(ReadAll(*f.value), "zeta bytes\r\n");
   // 12 bytes, 3000 bytes (6 clusters) and the subdirectory's cluster are in use.
@@ -201,28 +190,29 @@ TEST_F(FatImageTest, WritesThatToolsRead) {
   {
     std::shared_ptr<Medium> m = Open(image);
     ASSERT_TRUE(m);
-    ASSERT_EQ(m->MakeDirectory(P({"QV"}), kMorning), MediumStatus::kOk);
+    ASSERT_EQ(m->MakeDirectory(MediumPath({"QV"}), kMorning), MediumStatus::kOk);
     MediumResult<std::unique_ptr<MediumFile>> f =
-        m->CreateFile(P({"QV", "README.TXT"}), dos_attr::kArchive, kMorning);
+        m->CreateFile(MediumPath({"QV", "README.TXT"}), dos_attr::kArchive, kMorning);
     ASSERT_TRUE(f.ok());
     ASSERT_EQ(f.value->Write(0, Bytes("hello ")), MediumStatus::kOk);
     ASSERT_EQ(f.value->Write(6, Bytes("world\r\n")), MediumStatus::kOk);
     MediumResult<std::unique_ptr<MediumFile>> g =
-        m->CreateFile(P({"KEEP.BIN"}), dos_attr::kArchive, kMorning);
+        m->CreateFile(MediumPath({"KEEP.BIN"}), dos_attr::kArchive, kMorning);
     ASSERT_TRUE(g.ok());
     std::string big(5000, 'k');
     ASSERT_EQ(g.value->Write(0, Bytes(big)), MediumStatus::kOk);
     ASSERT_EQ(g.value->Resize(1500), MediumStatus::kOk);
-    ASSERT_EQ(m->SetAttributes(P({"KEEP.BIN"}), dos_attr::kReadOnly | dos_attr::kHidden),
+    ASSERT_EQ(m->SetAttributes(MediumPath({"KEEP.BIN"}), dos_attr::kReadOnly | dos_attr::kHidden),
               MediumStatus::kOk);
-    ASSERT_EQ(m->Rename(P({"QV", "README.TXT"}), P({"QV", "READ.ME"})), MediumStatus::kOk);
+    ASSERT_EQ(m->Rename(MediumPath({"QV", "README.TXT"}), MediumPath({"QV", "READ.ME"})),
+              MediumStatus::kOk);
     EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 1 - 3);
     // A deleted slot is the next entry's.
     for (const char* name : {"B1.TXT", "B2.TXT"}) {
-      ASSERT_TRUE(m->CreateFile(P({name}), dos_attr::kArchive, kMorning).ok());
+      ASSERT_TRUE(m->CreateFile(MediumPath({name}), dos_attr::kArchive, kMorning).ok());
     }
-    ASSERT_EQ(m->DeleteFile(P({"B1.TXT"})), MediumStatus::kOk);
-    ASSERT_TRUE(m->CreateFile(P({"B3.TXT"}), dos_attr::kArchive, kMorning).ok());
+    ASSERT_EQ(m->DeleteFile(MediumPath({"B1.TXT"})), MediumStatus::kOk);
+    ASSERT_TRUE(m->CreateFile(MediumPath({"B3.TXT"}), dos_attr::kArchive, kMorning).ok());
   }
   ExpectClean(image);
   ToolRun dir = Mtools("mdir", image, {"-a", "::QV"});
@@ -280,7 +270,7 @@ TEST_F(FatImageTest, HardDiskImagesBareAndBehindAnMbr) {
       EXPECT_EQ(m->Geometry().total_clusters, total);
       EXPECT_GT(total, 4084u);
       EXPECT_EQ(m->FreeClusters(), total - used);
-      auto f = m->OpenFile(P({"DATA.BIN"}), true);
+      auto f = m->OpenFile(MediumPath({"DATA.BIN"}), true);
       ASSERT_TRUE(f.ok());
       EXPECT_EQ(ReadAll(*f.value), std::string(70000, 'd'));
       ASSERT_EQ(f.value->Write(70000, Bytes("end")), MediumStatus::kOk);
@@ -308,11 +298,11 @@ TEST_F(FatImageTest, HardDiskImagesBareAndBehindAnMbr) {
   {
     FatImageOpen first = OpenFatImage(disk, {});
     ASSERT_TRUE(first.medium) << first.error;
-    auto f = first.medium->OpenFile(P({"DATA.BIN"}), false);
+    auto f = first.medium->OpenFile(MediumPath({"DATA.BIN"}), false);
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(ReadAll(*f.value), std::string(70000, 'd'));
-    ASSERT_EQ(first.medium->MakeDirectory(P({"QV"}), kMorning), MediumStatus::kOk);
-    auto g = first.medium->CreateFile(P({"QV", "NEW.TXT"}), dos_attr::kArchive, kMorning);
+    ASSERT_EQ(first.medium->MakeDirectory(MediumPath({"QV"}), kMorning), MediumStatus::kOk);
+    auto g = first.medium->CreateFile(MediumPath({"QV", "NEW.TXT"}), dos_attr::kArchive, kMorning);
     ASSERT_TRUE(g.ok());
     ASSERT_EQ(g.value->Write(0, Bytes("written by qvpc")), MediumStatus::kOk);
   }

@@ -16,18 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Config;
+using testing::MediumPath;
 using testing::ReadHostFile;
 using testing::TempDir;
 using testing::WriteHostFile;
-
-DosName N(std::string_view text) {
-  return *ParseDosName(text);
-}
-DosPath P(std::initializer_list<std::string_view> parts) {
-  DosPath path;
-  for (std::string_view p : parts) path.push_back(N(p));
-  return path;
-}
 
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> names;
@@ -72,14 +64,14 @@ TEST_F(HostFolderTest, ListsOnlyDosNamesInFcbOrder) {
   EXPECT_EQ(Names(root.value),
             (std::vector<std::string>{"A.B", "A-B", "ALPHA", "SUB", "ZETA.TXT"}));
 
-  MediumResult<std::vector<DirEntry>> sub = medium->List(P({"SUB"}));
+  MediumResult<std::vector<DirEntry>> sub = medium->List(MediumPath({"SUB"}));
   ASSERT_TRUE(sub.ok());
   EXPECT_EQ(Names(sub.value), (std::vector<std::string>{".", "..", "INNER.DAT"}));
   EXPECT_EQ(sub.value[0].attributes, dos_attr::kDirectory);
-  EXPECT_EQ(medium->Stat(P({"SUB", "INNER.DAT"})).value.size_bytes, 1u);
+  EXPECT_EQ(medium->Stat(MediumPath({"SUB", "INNER.DAT"})).value.size_bytes, 1u);
 
   for (std::string_view hidden : {"LINK.TXT", "OUT", "PIPE", "CON"}) {
-    EXPECT_EQ(medium->Stat(P({hidden})).status, MediumStatus::kNotFound) << hidden;
+    EXPECT_EQ(medium->Stat(MediumPath({hidden})).status, MediumStatus::kNotFound) << hidden;
   }
 }
 
@@ -89,23 +81,24 @@ TEST_F(HostFolderTest, NothingReachesThroughSymbolicLinks) {
   fs::create_symlink(outside_.path() / "SECRET.TXT", Host("LINK.TXT"));
   auto medium = Mount();
 
-  const DosPath through_dir = P({"OUT", "SECRET.TXT"});
+  const DosPath through_dir = MediumPath({"OUT", "SECRET.TXT"});
   EXPECT_EQ(medium->Stat(through_dir).status, MediumStatus::kPathNotFound);
   EXPECT_EQ(medium->OpenFile(through_dir, false).status, MediumStatus::kPathNotFound);
-  EXPECT_EQ(medium->CreateFile(P({"OUT", "NEW.TXT"}), 0, kStamp).status,
+  EXPECT_EQ(medium->CreateFile(MediumPath({"OUT", "NEW.TXT"}), 0, kStamp).status,
             MediumStatus::kPathNotFound);
-  EXPECT_EQ(medium->MakeDirectory(P({"OUT", "NEWDIR"}), kStamp), MediumStatus::kPathNotFound);
+  EXPECT_EQ(medium->MakeDirectory(MediumPath({"OUT", "NEWDIR"}), kStamp),
+            MediumStatus::kPathNotFound);
   EXPECT_EQ(medium->DeleteFile(through_dir), MediumStatus::kPathNotFound);
   EXPECT_EQ(medium->SetAttributes(through_dir, dos_attr::kHidden), MediumStatus::kPathNotFound);
-  EXPECT_EQ(medium->List(P({"OUT"})).status, MediumStatus::kPathNotFound);
+  EXPECT_EQ(medium->List(MediumPath({"OUT"})).status, MediumStatus::kPathNotFound);
 
-  const DosPath link = P({"LINK.TXT"});
+  const DosPath link = MediumPath({"LINK.TXT"});
   EXPECT_EQ(medium->OpenFile(link, true).status, MediumStatus::kNotFound);
   EXPECT_EQ(medium->CreateFile(link, 0, kStamp).status, MediumStatus::kAccessDenied);
   EXPECT_EQ(medium->DeleteFile(link), MediumStatus::kNotFound);
   EXPECT_EQ(medium->SetAttributes(link, dos_attr::kReadOnly), MediumStatus::kNotFound);
   EXPECT_EQ(medium->SetStamp(link, kStamp), MediumStatus::kNotFound);
-  EXPECT_EQ(medium->Rename(link, P({"MINE.TXT"})), MediumStatus::kNotFound);
+  EXPECT_EQ(medium->Rename(link, MediumPath({"MINE.TXT"})), MediumStatus::kNotFound);
 
   EXPECT_EQ(ReadHostFile(outside_.path() / "SECRET.TXT"), "secret");
   EXPECT_TRUE(fs::is_symlink(Host("LINK.TXT")));
@@ -116,11 +109,13 @@ TEST_F(HostFolderTest, AttributesAndStampsSurviveARemount) {
   {
     auto medium = Mount();
     ASSERT_TRUE(
-        medium->CreateFile(P({"HID.SYS"}), dos_attr::kHidden | dos_attr::kSystem, kStamp).ok());
+        medium->CreateFile(MediumPath({"HID.SYS"}), dos_attr::kHidden | dos_attr::kSystem, kStamp)
+            .ok());
     ASSERT_TRUE(
-        medium->CreateFile(P({"RO.TXT"}), dos_attr::kReadOnly | dos_attr::kArchive, kStamp).ok());
-    ASSERT_EQ(medium->MakeDirectory(P({"DIR"}), kStamp), MediumStatus::kOk);
-    ASSERT_EQ(medium->SetAttributes(P({"DIR"}), dos_attr::kHidden), MediumStatus::kOk);
+        medium->CreateFile(MediumPath({"RO.TXT"}), dos_attr::kReadOnly | dos_attr::kArchive, kStamp)
+            .ok());
+    ASSERT_EQ(medium->MakeDirectory(MediumPath({"DIR"}), kStamp), MediumStatus::kOk);
+    ASSERT_EQ(medium->SetAttributes(MediumPath({"DIR"}), dos_attr::kHidden), MediumStatus::kOk);
   }
   WriteHostFile(Host("PLAIN.TXT"), "made on the host");
 
@@ -135,7 +130,7 @@ TEST_F(HostFolderTest, AttributesAndStampsSurviveARemount) {
       {"PLAIN.TXT", dos_attr::kArchive},  // no extended attribute yet
   };
   for (const Case& c : cases) {
-    MediumResult<DirEntry> e = medium->Stat(P({c.name}));
+    MediumResult<DirEntry> e = medium->Stat(MediumPath({c.name}));
     ASSERT_TRUE(e.ok()) << c.name;
     EXPECT_EQ(e.value.attributes, c.attributes) << c.name;
     if (c.name != "PLAIN.TXT") {
@@ -151,29 +146,30 @@ TEST_F(HostFolderTest, AttributesAndStampsSurviveARemount) {
   EXPECT_EQ(st.st_mode & 0222, 0u);  // read-only mirrored to the write bits
   EXPECT_EQ(st.st_mtim.tv_sec, DosStampToUnixSeconds(kStamp));
 
-  ASSERT_EQ(medium->SetAttributes(P({"RO.TXT"}), dos_attr::kArchive), MediumStatus::kOk);
+  ASSERT_EQ(medium->SetAttributes(MediumPath({"RO.TXT"}), dos_attr::kArchive), MediumStatus::kOk);
   ASSERT_EQ(stat(Host("RO.TXT").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
 
   // A file made read-only on the host reads as read-only.
   ASSERT_EQ(chmod(Host("PLAIN.TXT").c_str(), 0444), 0);
-  EXPECT_EQ(medium->Stat(P({"PLAIN.TXT"})).value.attributes,
+  EXPECT_EQ(medium->Stat(MediumPath({"PLAIN.TXT"})).value.attributes,
             dos_attr::kReadOnly | dos_attr::kArchive);
-  ASSERT_EQ(medium->SetStamp(P({"PLAIN.TXT"}), MakeDosStamp(2001, 9, 8, 7, 6, 4)),
+  ASSERT_EQ(medium->SetStamp(MediumPath({"PLAIN.TXT"}), MakeDosStamp(2001, 9, 8, 7, 6, 4)),
             MediumStatus::kOk);
-  EXPECT_EQ(medium->Stat(P({"PLAIN.TXT"})).value.stamp, MakeDosStamp(2001, 9, 8, 7, 6, 4));
+  EXPECT_EQ(medium->Stat(MediumPath({"PLAIN.TXT"})).value.stamp, MakeDosStamp(2001, 9, 8, 7, 6, 4));
 }
 
 TEST_F(HostFolderTest, CreatedReadOnlyFileStaysWritableThroughItsHandle) {
   auto medium = Mount();
   MediumResult<std::unique_ptr<MediumFile>> file =
-      medium->CreateFile(P({"LOCKED"}), dos_attr::kReadOnly, kStamp);
+      medium->CreateFile(MediumPath({"LOCKED"}), dos_attr::kReadOnly, kStamp);
   ASSERT_TRUE(file.ok());
   const uint8_t bytes[] = {'o', 'k'};
   EXPECT_EQ(file.value->Write(0, bytes), MediumStatus::kOk);
   EXPECT_EQ(file.value->MarkArchive(), MediumStatus::kOk);
   EXPECT_EQ(ReadHostFile(Host("LOCKED")), "ok");
-  EXPECT_EQ(medium->Stat(P({"LOCKED"})).value.attributes, dos_attr::kReadOnly | dos_attr::kArchive);
+  EXPECT_EQ(medium->Stat(MediumPath({"LOCKED"})).value.attributes,
+            dos_attr::kReadOnly | dos_attr::kArchive);
 }
 
 TEST_F(HostFolderTest, CountsClustersAndRefusesWritesThatDoNotFit) {
@@ -185,7 +181,8 @@ TEST_F(HostFolderTest, CountsClustersAndRefusesWritesThatDoNotFit) {
   EXPECT_EQ(medium->used_clusters(), 5u);
   EXPECT_EQ(medium->FreeClusters(), 95u);
 
-  MediumResult<std::unique_ptr<MediumFile>> file = medium->CreateFile(P({"NEW.DAT"}), 0, kStamp);
+  MediumResult<std::unique_ptr<MediumFile>> file =
+      medium->CreateFile(MediumPath({"NEW.DAT"}), 0, kStamp);
   ASSERT_TRUE(file.ok());
   std::vector<uint8_t> chunk(512 * 90, 1);
   EXPECT_EQ(file.value->Write(0, chunk), MediumStatus::kOk);
@@ -199,14 +196,14 @@ TEST_F(HostFolderTest, CountsClustersAndRefusesWritesThatDoNotFit) {
   EXPECT_EQ(file.value->Resize(512 * 96), MediumStatus::kDiskFull);
   EXPECT_EQ(file.value->Resize(512 * 95), MediumStatus::kOk);
   EXPECT_EQ(medium->FreeClusters(), 0u);
-  EXPECT_EQ(medium->MakeDirectory(P({"SUB", "MORE"}), kStamp), MediumStatus::kDiskFull);
+  EXPECT_EQ(medium->MakeDirectory(MediumPath({"SUB", "MORE"}), kStamp), MediumStatus::kDiskFull);
 
   EXPECT_EQ(file.value->Resize(0), MediumStatus::kOk);
   EXPECT_EQ(medium->FreeClusters(), 95u);
-  EXPECT_EQ(medium->DeleteFile(P({"OLD.DAT"})), MediumStatus::kOk);
+  EXPECT_EQ(medium->DeleteFile(MediumPath({"OLD.DAT"})), MediumStatus::kOk);
   EXPECT_EQ(medium->FreeClusters(), 97u);
   // Emptying by create gives the clusters back too.
-  ASSERT_TRUE(medium->CreateFile(P({"SUB", "IN.DAT"}), 0, kStamp).ok());
+  ASSERT_TRUE(medium->CreateFile(MediumPath({"SUB", "IN.DAT"}), 0, kStamp).ok());
   EXPECT_EQ(medium->FreeClusters(), 99u);
 }
 
@@ -216,55 +213,57 @@ TEST_F(HostFolderTest, SeesWhatAnotherProgramChangesBetweenCalls) {
   auto medium = Mount();
   // Long enough for the medium to keep what it read of F.TXT.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(medium->Stat(P({"A", "B", "F.TXT"})).value.attributes, dos_attr::kArchive);
-  EXPECT_EQ(Names(medium->List(P({"A", "B"})).value),
+  EXPECT_EQ(medium->Stat(MediumPath({"A", "B", "F.TXT"})).value.attributes, dos_attr::kArchive);
+  EXPECT_EQ(Names(medium->List(MediumPath({"A", "B"})).value),
             (std::vector<std::string>{".", "..", "F.TXT"}));
 
   // Another program hides the file and makes it longer...
   ASSERT_EQ(setxattr(Host("A/B/F.TXT").c_str(), kDosAttributeXattr, "0x02", 4, 0), 0);
   WriteHostFile(Host("A") / "B" / "F.TXT", "longer");
-  MediumResult<DirEntry> changed = medium->Stat(P({"A", "B", "F.TXT"}));
+  MediumResult<DirEntry> changed = medium->Stat(MediumPath({"A", "B", "F.TXT"}));
   EXPECT_EQ(changed.value.attributes, dos_attr::kHidden);
   EXPECT_EQ(changed.value.size_bytes, 6u);
   // ...then moves A\B away and puts another directory in its place.
   fs::rename(Host("A") / "B", Host("A") / "OLD");
   fs::create_directory(Host("A") / "B");
   WriteHostFile(Host("A") / "B" / "G.TXT", "");
-  EXPECT_EQ(Names(medium->List(P({"A", "B"})).value),
+  EXPECT_EQ(Names(medium->List(MediumPath({"A", "B"})).value),
             (std::vector<std::string>{".", "..", "G.TXT"}));
-  EXPECT_EQ(medium->Stat(P({"A", "B", "F.TXT"})).status, MediumStatus::kNotFound);
-  EXPECT_EQ(medium->Stat(P({"A", "OLD", "F.TXT"})).value.attributes, dos_attr::kHidden);
+  EXPECT_EQ(medium->Stat(MediumPath({"A", "B", "F.TXT"})).status, MediumStatus::kNotFound);
+  EXPECT_EQ(medium->Stat(MediumPath({"A", "OLD", "F.TXT"})).value.attributes, dos_attr::kHidden);
 }
 
 TEST_F(HostFolderTest, RootDirectoryHasAFixedNumberOfEntries) {
   WriteHostFile(Host("lower.txt"), "not counted");
   auto medium = Mount(kSmall);  // four root entries
-  ASSERT_EQ(medium->MakeDirectory(P({"SUB"}), kStamp), MediumStatus::kOk);
+  ASSERT_EQ(medium->MakeDirectory(MediumPath({"SUB"}), kStamp), MediumStatus::kOk);
   for (std::string_view name : {"A", "B", "C"}) {
-    ASSERT_TRUE(medium->CreateFile(P({name}), 0, kStamp).ok()) << name;
+    ASSERT_TRUE(medium->CreateFile(MediumPath({name}), 0, kStamp).ok()) << name;
   }
-  EXPECT_EQ(medium->CreateFile(P({"D"}), 0, kStamp).status, MediumStatus::kDirectoryFull);
-  EXPECT_EQ(medium->MakeDirectory(P({"E"}), kStamp), MediumStatus::kDirectoryFull);
-  EXPECT_TRUE(medium->CreateFile(P({"A"}), 0, kStamp).ok());  // emptying takes no new entry
-  EXPECT_EQ(medium->Rename(P({"A"}), P({"Z"})), MediumStatus::kOk);
+  EXPECT_EQ(medium->CreateFile(MediumPath({"D"}), 0, kStamp).status, MediumStatus::kDirectoryFull);
+  EXPECT_EQ(medium->MakeDirectory(MediumPath({"E"}), kStamp), MediumStatus::kDirectoryFull);
+  EXPECT_TRUE(
+      medium->CreateFile(MediumPath({"A"}), 0, kStamp).ok());  // emptying takes no new entry
+  EXPECT_EQ(medium->Rename(MediumPath({"A"}), MediumPath({"Z"})), MediumStatus::kOk);
   for (std::string_view name : {"S1", "S2", "S3", "S4", "S5"}) {
-    ASSERT_TRUE(medium->CreateFile(P({"SUB", name}), 0, kStamp).ok()) << name;
+    ASSERT_TRUE(medium->CreateFile(MediumPath({"SUB", name}), 0, kStamp).ok()) << name;
   }
-  EXPECT_EQ(medium->Rename(P({"SUB", "S1"}), P({"S1"})), MediumStatus::kDirectoryFull);
-  EXPECT_EQ(medium->DeleteFile(P({"B"})), MediumStatus::kOk);
-  EXPECT_EQ(medium->Rename(P({"SUB", "S1"}), P({"S1"})), MediumStatus::kOk);
+  EXPECT_EQ(medium->Rename(MediumPath({"SUB", "S1"}), MediumPath({"S1"})),
+            MediumStatus::kDirectoryFull);
+  EXPECT_EQ(medium->DeleteFile(MediumPath({"B"})), MediumStatus::kOk);
+  EXPECT_EQ(medium->Rename(MediumPath({"SUB", "S1"}), MediumPath({"S1"})), MediumStatus::kOk);
 }
 
 TEST_F(HostFolderTest, NeverReplacesOrRemovesWhatDosCannotSee) {
   auto medium = Mount();
-  ASSERT_TRUE(medium->CreateFile(P({"A.TXT"}), 0, kStamp).ok());
-  ASSERT_TRUE(medium->CreateFile(P({"B.TXT"}), 0, kStamp).ok());
-  EXPECT_EQ(medium->Rename(P({"A.TXT"}), P({"B.TXT"})), MediumStatus::kExists);
+  ASSERT_TRUE(medium->CreateFile(MediumPath({"A.TXT"}), 0, kStamp).ok());
+  ASSERT_TRUE(medium->CreateFile(MediumPath({"B.TXT"}), 0, kStamp).ok());
+  EXPECT_EQ(medium->Rename(MediumPath({"A.TXT"}), MediumPath({"B.TXT"})), MediumStatus::kExists);
 
-  ASSERT_EQ(medium->MakeDirectory(P({"KEEP"}), kStamp), MediumStatus::kOk);
+  ASSERT_EQ(medium->MakeDirectory(MediumPath({"KEEP"}), kStamp), MediumStatus::kOk);
   WriteHostFile(Host("KEEP") / "notes.txt", "host only");
-  EXPECT_EQ(medium->List(P({"KEEP"})).value.size(), 2u);  // "." and ".."
-  EXPECT_EQ(medium->RemoveDirectory(P({"KEEP"})), MediumStatus::kNotEmpty);
+  EXPECT_EQ(medium->List(MediumPath({"KEEP"})).value.size(), 2u);  // "." and ".."
+  EXPECT_EQ(medium->RemoveDirectory(MediumPath({"KEEP"})), MediumStatus::kNotEmpty);
   EXPECT_EQ(ReadHostFile(Host("KEEP") / "notes.txt"), "host only");
 }
 

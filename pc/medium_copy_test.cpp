@@ -8,13 +8,8 @@
 namespace pc {
 namespace {
 
+using testing::MediumPath;
 using testing::TempDir;
-
-DosPath P(std::initializer_list<std::string_view> parts) {
-  DosPath path;
-  for (std::string_view p : parts) path.push_back(*ParseDosName(p));
-  return path;
-}
 
 std::shared_ptr<HostFolder> Mount(const TempDir& dir, uint16_t clusters = 2847) {
   HostFolder::MountResult m = HostFolder::Mount(dir.path(), {512, 1, clusters, 224});
@@ -55,7 +50,7 @@ TEST(CopyMediumTree, CopiesFilesDirectoriesAttributesAndStamps) {
   auto to = Mount(to_dir);
   const DosStamp old_stamp = MakeDosStamp(1991, 10, 1, 12, 0, 0);
   const DosStamp new_stamp = MakeDosStamp(1994, 3, 15, 9, 30, 2);
-  ASSERT_EQ(from->MakeDirectory(P({"SUB"}), old_stamp), MediumStatus::kOk);
+  ASSERT_EQ(from->MakeDirectory(MediumPath({"SUB"}), old_stamp), MediumStatus::kOk);
   auto put = [&](const DosPath& path, std::string_view bytes, uint8_t attributes) {
     auto file = from->CreateFile(path, dos_attr::kArchive, new_stamp);
     ASSERT_TRUE(file.ok());
@@ -64,16 +59,16 @@ TEST(CopyMediumTree, CopiesFilesDirectoriesAttributesAndStamps) {
     from->SetStamp(path, new_stamp);
     from->SetAttributes(path, attributes);
   };
-  put(P({"READ.ME"}), "read only", dos_attr::kReadOnly | dos_attr::kArchive);
-  put(P({"SUB", "HIDDEN.SYS"}), "hidden system", dos_attr::kHidden | dos_attr::kSystem);
-  put(P({"SUB", "BIG.DAT"}), std::string(70000, 'b'), dos_attr::kArchive);
-  put(P({"EMPTY"}), "", 0);
-  from->SetStamp(P({"SUB"}), old_stamp);
-  from->SetAttributes(P({"SUB"}), dos_attr::kHidden);
+  put(MediumPath({"READ.ME"}), "read only", dos_attr::kReadOnly | dos_attr::kArchive);
+  put(MediumPath({"SUB", "HIDDEN.SYS"}), "hidden system", dos_attr::kHidden | dos_attr::kSystem);
+  put(MediumPath({"SUB", "BIG.DAT"}), std::string(70000, 'b'), dos_attr::kArchive);
+  put(MediumPath({"EMPTY"}), "", 0);
+  from->SetStamp(MediumPath({"SUB"}), old_stamp);
+  from->SetAttributes(MediumPath({"SUB"}), dos_attr::kHidden);
 
-  ASSERT_EQ(to->MakeDirectory(P({"INTO"}), old_stamp), MediumStatus::kOk);
-  ASSERT_EQ(CopyMediumTree(*from, {}, *to, P({"INTO"})), "");
-  EXPECT_EQ(Tree(*to, P({"INTO"}), 1), Tree(*from));
+  ASSERT_EQ(to->MakeDirectory(MediumPath({"INTO"}), old_stamp), MediumStatus::kOk);
+  ASSERT_EQ(CopyMediumTree(*from, {}, *to, MediumPath({"INTO"})), "");
+  EXPECT_EQ(Tree(*to, MediumPath({"INTO"}), 1), Tree(*from));
   EXPECT_NE(Tree(*from).find("SUB\\BIG.DAT 32 "), std::string::npos) << Tree(*from);
 }
 
@@ -82,12 +77,12 @@ TEST(CopyMediumTree, NamesTheEntryThatFailed) {
   TempDir to_dir;
   auto from = Mount(from_dir);
   auto to = Mount(to_dir, 2);
-  auto file = from->CreateFile(P({"LARGE.DAT"}), 0, {});
+  auto file = from->CreateFile(MediumPath({"LARGE.DAT"}), 0, {});
   std::vector<uint8_t> bytes(4096, 'x');
   file.value->Write(0, bytes);
   file.value.reset();
   EXPECT_EQ(CopyMediumTree(*from, {}, *to, {}), "\\LARGE.DAT: disk full");
-  EXPECT_EQ(CopyMediumTree(*from, P({"NONE"}), *to, {}), "\\NONE: path not found");
+  EXPECT_EQ(CopyMediumTree(*from, MediumPath({"NONE"}), *to, {}), "\\NONE: path not found");
 }
 
 }  // namespace

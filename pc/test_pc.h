@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -65,6 +67,18 @@ inline std::vector<std::string> HostNames(const std::filesystem::path& dir) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A DOS path from its 8.3 names, for tests of the media: MediumPath({"QVMAIN", "QVLOG"}).
+inline DosPath MediumPath(std::initializer_list<std::string_view> names) {
+  DosPath path;
+  for (std::string_view name : names) path.push_back(*ParseDosName(name));
+  return path;
+}
+
+// The bytes of a text, as the media take them.
+inline std::span<const uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // A drive of the given kind on a folder; no folder makes an empty floppy drive.
