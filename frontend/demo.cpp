@@ -22,7 +22,7 @@ namespace frontend {
 
 namespace {
 
-constexpr std::string_view kAutoexec = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\;C:\\DOS\r\n";
+constexpr std::string_view kAutoexec = world::kHardDiskAutoexec;
 
 // The DOS attributes of a host file as the drive layer shows them: user.dos.attr (an archive
 // file without it), with the read-only bit from the write permission.

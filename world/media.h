@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/programs.h"
@@ -26,6 +27,10 @@ struct MediaFile {
   std::string name;
   std::vector<uint8_t> bytes;
 };
+
+// The AUTOEXEC.BAT of the demo's fresh hard disk C: (and the web page's).
+inline constexpr std::string_view kHardDiskAutoexec =
+    "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\;C:\\DOS\r\n";
 
 // What each disk holds; the folders and the images are written from these.
 std::vector<MediaFile> QuorvaneDiskFiles();
