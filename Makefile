@@ -64,9 +64,10 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
-bench: build
+bench: build web
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
+	node bench/wasm_installation_bench.js build/web
 
 # The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
 sweep: build

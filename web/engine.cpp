@@ -99,6 +99,7 @@ std::string Engine::Prepare(const RunRequest& request) {
     if (!script.error.empty()) return script.error;
   }
   request_ = request;
+  started_ms_ = hooks_.now_ms ? hooks_.now_ms() : 0;
   keys_.reset();
   files_ = nullptr;
   machine_.reset();
@@ -192,6 +193,7 @@ void Engine::Run() {
 
 void Engine::Finish(const std::string& ended, int exit, const std::string& error) {
   running_ = false;
+  const double run_ms = hooks_.now_ms ? hooks_.now_ms() - started_ms_ : 0;
   std::string script_error = keys_ ? keys_->script_error() : std::string();
   std::string all_errors = error;
   if (!script_error.empty()) all_errors += (all_errors.empty() ? "" : "; ") + script_error;
@@ -213,7 +215,7 @@ void Engine::Finish(const std::string& ended, int exit, const std::string& error
   summary_ = "{\"exit\":" + std::to_string(exit) + ",\"ended\":" + JsonString(ended) +
              ",\"error\":" + JsonString(all_errors) + ",\"programs\":" +
              JsonList(NamedDisks(frontend::DescribeRun(machine_->log().lines()))) +
-             ",\"drives\":" + JsonList(drives) + "}";
+             ",\"drives\":" + JsonList(drives) + ",\"ms\":" + std::to_string(run_ms) + "}";
   if (hooks_.screen_changed) hooks_.screen_changed();
   if (hooks_.ended) hooks_.ended();
 }

@@ -125,6 +125,7 @@ class Engine {
   bool announced_tone_ = false;
   int activity_calls_left_ = 0;
   double next_slice_ms_ = 0;
+  double started_ms_ = 0;  // when the run was set up
   std::vector<uint8_t> rgba_;
   int picture_width_ = 0;
   int picture_height_ = 0;

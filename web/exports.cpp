@@ -192,10 +192,9 @@ EMSCRIPTEN_KEEPALIVE const char* qv_write_hard_disk(WebModule* m, const char* pa
   if (error.empty() && autoexec != 0) {
     pc::FatImageOpen opened = pc::OpenFatImage(path, {});
     const std::string_view text = world::kHardDiskAutoexec;
-    error = opened.medium
-                ? world::WriteFiles(*opened.medium, {{"AUTOEXEC.BAT", {text.begin(), text.end()}}},
-                                    now)
-                : opened.error;
+    error = opened.medium ? world::WriteFiles(*opened.medium,
+                                              {{"AUTOEXEC.BAT", {text.begin(), text.end()}}}, now)
+                          : opened.error;
   }
   return m->Hand(error);
 }
