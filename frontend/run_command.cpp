@@ -156,7 +156,8 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     std::filesystem::path script_dir = o.keys_path == "-"
                                            ? std::filesystem::path(".")
                                            : std::filesystem::path(o.keys_path).parent_path();
-    if (keys.error.empty()) keys.error = PrepareMediaSteps(keys.steps, script_dir, o);
+    if (keys.error.empty())
+      keys.error = PrepareScriptSteps(keys.steps, script_dir, o, !o.png_path.empty());
     if (!keys.error.empty()) {
       output.Message() << ScriptName(o.keys_path) << ": " << keys.error << "\n";
       return 2;

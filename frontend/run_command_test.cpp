@@ -127,6 +127,12 @@ TEST_F(RunTest, AnOutputFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
   }
   EXPECT_EQ(Read("kept"), "old bytes");
   EXPECT_FALSE(std::filesystem::exists(Out("no-such-folder")));
+
+  // So are the files of a !dump, named by the script's line.
+  EXPECT_EQ(Run("x\n!dump " + missing + "\nEnter\n"), 2);
+  EXPECT_EQ(err_.str(), "qvpc run: " + Out("keys") + ": line 2: !dump " + missing +
+                            ": cannot write " + missing + ".screen: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(Out("log")));
 }
 
 TEST_F(RunTest, AMissingCommandIsQvpcsFailure) {

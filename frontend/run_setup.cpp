@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "frontend/output_file.h"
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
 #include "pc/kernel.h"
@@ -83,12 +84,23 @@ std::filesystem::path OwnMediaFolder() {
   return {};
 }
 
-std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
-                              const std::filesystem::path& script_dir, const RunOptions& o) {
+std::string PrepareScriptSteps(std::vector<world::ScriptStep>& steps,
+                               const std::filesystem::path& script_dir, const RunOptions& o,
+                               bool pictures) {
   // The disk in each drive as the script goes along, to find a disk that another drive holds.
   std::map<char, std::filesystem::path> disks;
   for (const DriveSpec& d : o.drives) disks[d.letter] = d.host_path;
   for (world::ScriptStep& step : steps) {
+    if (step.kind == world::ScriptStep::Kind::kDump) {
+      for (const char* extension : {".screen", ".attrs", ".png"}) {
+        if (!pictures && std::string_view(extension) == ".png") continue;
+        std::string file = step.arg + extension;
+        if (std::string problem = OutputFileProblem(file); !problem.empty())
+          return "line " + std::to_string(step.line) + ": !dump " + step.arg + ": " +
+                 CannotWrite(file, problem);
+      }
+      continue;
+    }
     if (step.kind != world::ScriptStep::Kind::kInsert &&
         step.kind != world::ScriptStep::Kind::kEject)
       continue;
