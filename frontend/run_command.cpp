@@ -271,7 +271,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     report.error = e.what();
   }
   if (terminal) terminal->Finish();
-  if (recording) recording->Shown(CaptureScreen(machine));
+  if (recording) recording->Ended(CaptureScreen(machine));
   // A disk change of the script that failed in the run (the medium went away meanwhile) is
   // reported whatever else happened.
   const std::string run_error = report.error;

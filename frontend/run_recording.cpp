@@ -40,6 +40,11 @@ void RunRecording::Shown(const ScreenModel& screen) {
   if (cast_) cast_->Frame(now_us_() - start_us_, screen);
 }
 
+void RunRecording::Ended(const ScreenModel& screen) {
+  Shown(screen);
+  if (cast_) cast_->End(screen);
+}
+
 void RunRecording::Waiting(const ScreenModel& screen) {
   Shown(screen);
   if (keys_) keys_->Waiting(TellingLine(screen));

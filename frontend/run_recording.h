@@ -26,6 +26,8 @@ class RunRecording : public TerminalWatcher {
   void Waiting(const ScreenModel& screen) override;
   void Key(uint16_t key, bool ahead) override;
   void MediumChanged(char drive, const std::string& host_path) override;
+  // The run is over and `screen` is its last screen.
+  void Ended(const ScreenModel& screen);
 
   // The key script (--record) and the asciicast (--cast).
   std::string KeyScript() const { return keys_ ? keys_->Text() : std::string(); }
