@@ -260,7 +260,10 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   } catch (const pc::KeysRanOut&) {
     report.ended = "keys-ran-out";
     report.exit = 255;
-    report.error = "the key script ran out while the program waited for a key";
+    const std::string waited_on = TellingLine(CaptureScreen(machine));
+    report.error = "the key script ran out while the program waited for a key, " +
+                   (waited_on.empty() ? std::string("on a blank screen")
+                                      : "on the screen showing \"" + waited_on + "\"");
   } catch (const RunQuit& q) {
     report.ended = "quit";
     report.exit = 255;
@@ -318,6 +321,8 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     err << "qvpc run: " << parsed.error << "\n(qvpc run --help lists the options)\n";
     return 2;
   }
+  for (const std::string& warning : parsed.warnings)
+    err << "qvpc run: warning: " << warning << "\n";
   return RunWithOptions(*parsed.options, "qvpc run", err);
 }
 
