@@ -6,9 +6,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/kernel.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 
 namespace frontend {
