@@ -70,7 +70,7 @@ std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_aut
   }
   if (!with_autoexec && earlier.empty()) return {};
   pc::FatImageOpen opened = pc::OpenFatImage(image, {});
-  if (!opened.medium) return image.string() + ": " + opened.error;
+  if (!opened.medium) return opened.error;  // it names the image
   pc::Medium& disk = *opened.medium;
   const pc::DosStamp now = world::StampNow();
   const pc::DosPath autoexec = {*pc::ParseDosName("AUTOEXEC.BAT")};

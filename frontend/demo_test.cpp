@@ -160,6 +160,18 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   EXPECT_EQ(pc::testing::ReadHostFile(c), before);
 }
 
+// A hard-disk image that is no disk is refused, its path named once.
+TEST(Demo, AHardDiskImageThatIsNoDiskIsNamedOnce) {
+  pc::testing::TempDir dir;
+  ASSERT_EQ(SetUpDemo(dir.path(), false, true).error, "");
+  const std::string c = DemoDiskPath(dir.path(), kDemoDrives[0], true).string();
+  std::filesystem::resize_file(c, 0);
+  std::filesystem::resize_file(c, 4096);
+  const std::string error = SetUpDemo(dir.path(), false, true).error;
+  ASSERT_NE(error.find(c), std::string::npos) << error;
+  EXPECT_EQ(error.find(c), error.rfind(c)) << error;
+}
+
 }  // namespace
 }  // namespace frontend
 
