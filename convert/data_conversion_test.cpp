@@ -149,7 +149,7 @@ class DataConversionTest : public ::testing::Test {
       for (const std::string& fault : faults_) EXPECT_EQ(drives.AddFault(fault), "");
       auto calls = std::make_unique<pc::DosFileCalls>(*machine_, std::move(drives));
       calls->dos().SelectDisk(2);
-      machine_->kernel().SetFileSystem(std::move(calls));
+      pc::KernelOf(*machine_).SetFileSystem(std::move(calls));
     }
     return *machine_;
   }

@@ -138,6 +138,7 @@ class PcBuilder {
 
   std::unique_ptr<Machine> Build(char current = 'A') {
     auto m = std::make_unique<Machine>(config, programs);
+    BootDos(*m);
     DriveTable drives;
     for (auto& [letter, c] : configs_) {
       std::string err = drives.Configure(letter, c);

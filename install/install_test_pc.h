@@ -218,9 +218,9 @@ class InstallPc {
   // The command tails with which BMOAT.EXE was started.
   std::vector<std::string> BmoatTails() const { return world::BmoatTails(machine_->log()); }
   int Beeps() const { return world::CountTones(machine_->log(), world::kErrorBeepHz); }
-  char CurrentDrive() const { return machine_->kernel().file_system()->CurrentDrive(); }
+  char CurrentDrive() const { return pc::KernelOf(*machine_).file_system()->CurrentDrive(); }
   std::string CurrentDirectory(char drive) const {
-    return machine_->kernel().file_system()->CurrentDirectory(drive);
+    return pc::KernelOf(*machine_).file_system()->CurrentDirectory(drive);
   }
 
   std::map<std::string, Snapshot> snapshots;

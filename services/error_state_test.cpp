@@ -10,7 +10,7 @@ namespace {
 struct ErrorStateTest : ::testing::Test {
   pc::testing::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine = builder.Build();
-  Services s{*machine, machine->kernel().current_psp()};
+  Services s{*machine, pc::KernelOf(*machine).current_psp()};
 };
 
 TEST_F(ErrorStateTest, DosErrorTextFindsTheTextOfANumber) {

@@ -60,7 +60,7 @@ class HardDiskPc : public TestPc {
     config.kind = pc::DriveKind::kHard;
     config.folder = folder_;
     EXPECT_EQ(drives.Configure('C', config), "");
-    machine->kernel().SetFileSystem(
+    pc::KernelOf(*machine).SetFileSystem(
         std::make_unique<pc::DosFileCalls>(*machine, std::move(drives)));
     pc::Regs r;
     r.ax = 0x0E02;

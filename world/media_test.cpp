@@ -97,7 +97,7 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
   auto m = b.Build('A');
   m->keyboard().SetSource(std::make_shared<pc::QueueKeySource>());
   try {
-    m->kernel().RunCommand("INSTALL");
+    pc::KernelOf(*m).RunCommand("INSTALL");
   } catch (const pc::KeysRanOut&) {
     // QVCOPY waits in its menu: the launcher got that far.
   }

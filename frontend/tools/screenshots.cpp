@@ -27,6 +27,7 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
         const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
   pc::MachineConfig config;
   pc::Machine machine(config, world::StandardPrograms());
+  pc::BootDos(machine);
   pc::DriveTable drives;
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;

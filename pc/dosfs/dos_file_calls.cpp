@@ -41,7 +41,7 @@ DosFileCalls* DosFileCalls::Install(Machine& machine, DriveTable drives, uint8_t
   auto calls = std::make_unique<DosFileCalls>(machine, std::move(drives));
   DosFileCalls* raw = calls.get();
   raw->dos().SelectDisk(current);
-  machine.kernel().SetFileSystem(std::move(calls));
+  KernelOf(machine).SetFileSystem(std::move(calls));
   return raw;
 }
 
@@ -51,7 +51,7 @@ DosFileCalls::DosFileCalls(Machine& machine, DriveTable drives)
       }) {}
 
 CriticalAnswer DosFileCalls::Raise(const CriticalError& error) {
-  return machine_.kernel().RaiseCriticalError(error);
+  return KernelOf(machine_).RaiseCriticalError(error);
 }
 
 std::string DosFileCalls::InsertMedium(char letter, const std::filesystem::path& folder,
@@ -82,7 +82,7 @@ std::string DosFileCalls::CurrentDirectory(char drive) const {
 
 std::string DosFileCalls::PathAt(const Regs& r, bool es_di) {
   Addr at = es_di ? Addr::Es(r, r.di) : Addr::Ds(r, r.dx);
-  return machine_.kernel().ReadAsciiz(at, kMaxPathText + 1);
+  return KernelOf(machine_).ReadAsciiz(at, kMaxPathText + 1);
 }
 
 void DosFileCalls::Finish(Regs& r, DosStatus status) {
@@ -90,7 +90,7 @@ void DosFileCalls::Finish(Regs& r, DosStatus status) {
     r.set_carry(false);
     return;
   }
-  machine_.kernel().SetExtendedError(status.code);
+  KernelOf(machine_).SetExtendedError(status.code);
   r.ax = NarrowForFunction(r.ah(), status.returned);
   r.set_carry(true);
 }
@@ -99,13 +99,13 @@ void DosFileCalls::OpenHandle(Regs& r, DosResult<OpenTarget> opened, bool no_inh
   if (!opened.ok()) return Finish(r, opened.status);
   std::shared_ptr<OpenFile> file;
   if (opened.value.device == DosDevice::kCon) {
-    file = MakeConsoleDevice(machine_.kernel().console_context());
+    file = MakeConsoleDevice(KernelOf(machine_).console_context());
   } else if (opened.value.device) {
     file = MakeNullDevice(DeviceInfoOf(*opened.value.device));
   } else {
     file = opened.value.file;
   }
-  const int handle = machine_.kernel().AllocateHandle(file, no_inherit);
+  const int handle = KernelOf(machine_).AllocateHandle(file, no_inherit);
   if (handle < 0) {
     file->Close();
     return Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
@@ -137,7 +137,7 @@ bool DosFileCalls::Dispatch(Regs& r) {
       break;
   }
 
-  Kernel& kernel = machine_.kernel();
+  Kernel& kernel = KernelOf(machine_);
   switch (fn) {
     case 0x0E:
       r.set_al(fs_.SelectDisk(r.dl()));
