@@ -9,7 +9,7 @@
 
 #include "convert/scrambler.h"
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "world/media.h"
 
 namespace convert {

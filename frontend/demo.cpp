@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "frontend/dos_error_text.h"
-#include "pc/fat_format.h"
-#include "pc/fat_image.h"
-#include "pc/host_folder.h"
-#include "pc/medium_copy.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/host_folder.h"
+#include "pc/drives/medium_copy.h"
 #include "world/disk_images.h"
 #include "world/media.h"
 

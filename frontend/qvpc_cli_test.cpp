@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {

@@ -24,8 +24,8 @@
 #include "frontend/terminal/screen_model.h"
 #include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_run.h"
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"
@@ -185,6 +185,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
   config.real_time_clock = on_terminal;
   pc::Machine machine(config, world::StandardPrograms());
+  pc::BootDos(machine);
   std::string setup_error;
   pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
   if (!drive_layer) {
@@ -248,7 +249,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
 
   RunReport report;
   try {
-    pc::ExecResult res = machine.kernel().RunCommand(line);
+    pc::ExecResult res = pc::KernelOf(machine).RunCommand(line);
     if (res.error != 0) {
       report.ended = "error";
       report.exit = 255;
@@ -288,7 +289,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   report.cursor_row = row;
   report.cursor_col = col;
   report.cursor_visible = machine.video().CursorVisible();
-  if (pc::FileSystem* fs = machine.kernel().file_system()) {
+  if (pc::FileSystem* fs = pc::KernelOf(machine).file_system()) {
     report.drive = fs->CurrentDrive();
     report.dir = fs->CurrentDirectory(report.drive);
   }
@@ -298,7 +299,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (!o.screen_path.empty()) ok &= output.WriteWhole(o.screen_path, ScreenText(cells));
   if (!o.attrs_path.empty()) ok &= output.WriteWhole(o.attrs_path, AttrText(cells));
   if (!o.transcript_path.empty())
-    ok &= output.WriteWhole(o.transcript_path, machine.kernel().transcript());
+    ok &= output.WriteWhole(o.transcript_path, pc::KernelOf(machine).transcript());
   if (!o.log_path.empty()) {
     std::string log;
     for (const auto& l : machine.log().lines()) log += l + "\n";

@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "frontend/output_file.h"
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/kernel.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 
 namespace frontend {
