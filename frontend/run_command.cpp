@@ -289,7 +289,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   report.cursor_row = row;
   report.cursor_col = col;
   report.cursor_visible = machine.video().CursorVisible();
-  if (pc::FileSystem* fs = pc::KernelOf(machine).file_system()) {
+  if (pc::DriveLayer* fs = pc::KernelOf(machine).drive_layer()) {
     report.drive = fs->CurrentDrive();
     report.dir = fs->CurrentDirectory(report.drive);
   }
