@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/erase_files.h"
+#include "services/drive_services.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
@@ -35,7 +35,7 @@ void NothingToRemove(qvcopy::QvCopy& q) {
 void NotRemovedExit(qvcopy::QvCopy& q) {
   ui::ErrorBeep(q.ui);
   // The user is left on the drive that held the product, from which BMOAT is to be run.
-  dos::ChangeDrive(q.dos, std::string(1, q.target_drive));
+  services::ChangeDrive(q.dos, std::string(1, q.target_drive));
   constexpr std::string_view kSteps[] = {
       "",
       "When you are ready to complete the removal process:",
@@ -72,7 +72,7 @@ bool ContinueOrCancel(qvcopy::QvCopy& q) {
 }  // namespace
 
 void HandOffToBootmoat(qvcopy::QvCopy& q) {
-  if (dos::FileExists(q.dos, kDriverFile) != -1) {
+  if (services::FileExists(q.dos, kDriverFile) != -1) {
     NothingToRemove(q);
     return;
   }
@@ -104,7 +104,7 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
       NotRemovedExit(q);
       return;
     }
-    if (dos::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
+    if (services::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }

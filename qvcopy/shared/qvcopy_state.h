@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/services_state.h"
 #include "pc/programs.h"
+#include "services/services_state.h"
 #include "ui/screen_state.h"
 
 namespace qvcopy {
@@ -30,8 +30,8 @@ struct QvCopy {
   QvCopy& operator=(const QvCopy&) = delete;
 
   pc::ProgramContext& ctx;
-  ui::Screen ui;      // screen, windows, message box, editor; LastKey, EditKey, MsgLine, MsgCount
-  dos::Services dos;  // ServiceError and the DOS services' buffers; ExitCode
+  ui::Screen ui;  // screen, windows, message box, editor; LastKey, EditKey, MsgLine, MsgCount
+  services::Services dos;  // ServiceError and the DOS services' buffers; ExitCode
 
   std::array<std::string, 9> file_list;  // FileList, filled at start-up from kFileList
 
