@@ -16,11 +16,12 @@ namespace {
 
 // Failures the sweep still finds, by scenario, fault kind and invariant, each with a rule that
 // shows one (an entry is {"update", "medium removed", "autoexec"}). They go as they are mended;
-// a failure not listed fails the test. None is open today.
+// a failure not listed fails the test. Open: a removal stopped once QVMAIN.EXE is gone is not
+// finished by the next one (C:eject-at=26).
 struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
-constexpr std::array<StillOpen, 0> kStillOpen{};
+constexpr std::array<StillOpen, 1> kStillOpen{{{"removal", "medium removed", "run again"}}};
 
 bool IsStillOpen(const Failure& f) {
   return std::any_of(std::begin(kStillOpen), std::end(kStillOpen), [&](const StillOpen& o) {
@@ -82,6 +83,26 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
         EXPECT_NE(invariant.check(update, run), "") << c.invariant;
       }
     }
+  }
+}
+
+// A removal stopped and run again is held to the whole of the clean removal: its return code,
+// the Bootmoat hand-off and every file of C:.
+TEST_F(SweepTest, ARunAfterAStoppedRemovalIsHeldToTheCleanRun) {
+  const Baseline& removal = (*baselines_)[2];
+  EXPECT_TRUE(removal.scenario.run_again_ends_clean);
+  EXPECT_EQ(EndsAsCleanRun(removal, removal.clean), "");
+  void (*const damages[])(ReplayResult&) = {
+      [](ReplayResult& r) { r.qvcopy_code = 2; },
+      [](ReplayResult& r) { r.bmoat_tails.clear(); },
+      [](ReplayResult& r) { r.c["AUTOEXEC.QV"] = "PATH C:\\DOS\r\n"; },
+      [](ReplayResult& r) { r.c.erase("QVMAIN\\MYNOTES.TXT"); },
+      [](ReplayResult& r) { r.c["QVMAIN\\QVLOG"] = ""; },
+  };
+  for (const auto damage : damages) {
+    ReplayResult run = removal.clean;
+    damage(run);
+    EXPECT_NE(EndsAsCleanRun(removal, run), "");
   }
 }
 
