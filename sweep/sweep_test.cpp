@@ -16,12 +16,11 @@ namespace {
 
 // Failures the sweep still finds, by scenario, fault kind and invariant, each with a rule that
 // shows one (an entry is {"update", "medium removed", "autoexec"}). They go as they are mended;
-// a failure not listed fails the test. Open: a removal stopped once QVMAIN.EXE is gone is not
-// finished by the next one (C:eject-at=26).
+// a failure not listed fails the test. None is open today.
 struct StillOpen {
   std::string_view scenario, kind, invariant;
 };
-constexpr std::array<StillOpen, 1> kStillOpen{{{"removal", "medium removed", "run again"}}};
+constexpr std::array<StillOpen, 0> kStillOpen{};
 
 bool IsStillOpen(const Failure& f) {
   return std::any_of(std::begin(kStillOpen), std::end(kStillOpen), [&](const StillOpen& o) {
