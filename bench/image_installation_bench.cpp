@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/fat_format.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
@@ -73,7 +73,7 @@ int InstallOnce(const fs::path& media, bool images, Spent& spent) {
   };
   world::KeyScriptResult keys = world::ParseKeyScript(kInstall);
   m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
-  m->kernel().RunCommand("A:INSTALL");
+  pc::KernelOf(*m).RunCommand("A:INSTALL");
   int code = -1;
   for (const std::string& line : m->log().lines())
     if (line.rfind("end QVCOPY.EXE code ", 0) == 0) code = std::stoi(line.substr(20));

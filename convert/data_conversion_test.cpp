@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "convert/scrambler.h"
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/kernel.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 
 namespace convert {
 namespace {
@@ -149,7 +149,7 @@ class DataConversionTest : public ::testing::Test {
       for (const std::string& fault : faults_) EXPECT_EQ(drives.AddFault(fault), "");
       auto calls = std::make_unique<pc::DosFileCalls>(*machine_, std::move(drives));
       calls->dos().SelectDisk(2);
-      machine_->kernel().SetFileSystem(std::move(calls));
+      pc::KernelOf(*machine_).SetFileSystem(std::move(calls));
     }
     return *machine_;
   }

@@ -3,13 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_services.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/removal_journal.h"
 #include "removal/scan_dir.h"
 #include "removal/target_path.h"
+#include "services/drive_services.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/message_box.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/strrest.h"
-#include "dos/text_files.h"
 #include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/target_path.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/strrest.h"
+#include "services/text_files.h"
 
 namespace removal {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
 #include "ui/test_support.h"
 
 namespace ui {
@@ -60,7 +60,7 @@ class HardDiskPc : public TestPc {
     config.kind = pc::DriveKind::kHard;
     config.folder = folder_;
     EXPECT_EQ(drives.Configure('C', config), "");
-    machine->kernel().SetFileSystem(
+    pc::KernelOf(*machine).SetFileSystem(
         std::make_unique<pc::DosFileCalls>(*machine, std::move(drives)));
     pc::Regs r;
     r.ax = 0x0E02;

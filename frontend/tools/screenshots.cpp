@@ -9,10 +9,10 @@
 #include "frontend/psf_font.h"
 #include "frontend/screen_picture.h"
 #include "frontend/terminal/screen_model.h"
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
@@ -27,6 +27,7 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
         const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
   pc::MachineConfig config;
   pc::Machine machine(config, world::StandardPrograms());
+  pc::BootDos(machine);
   pc::DriveTable drives;
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
