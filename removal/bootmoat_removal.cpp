@@ -38,7 +38,7 @@ void NotRemovedExit(qvcopy::QvCopy& q) {
   ui::ErrorBeep(q.ui);
   EndJournal(q);
   // The user is left on the drive that held the product, from which BMOAT is to be run.
-  dos::ChangeDrive(q.dos, std::string(1, q.target_drive));
+  services::ChangeDrive(q.dos, std::string(1, q.target_drive));
   constexpr std::string_view kSteps[] = {
       "",
       "When you are ready to complete the removal process:",
@@ -75,7 +75,7 @@ bool ContinueOrCancel(qvcopy::QvCopy& q) {
 }  // namespace
 
 void HandOffToBootmoat(qvcopy::QvCopy& q) {
-  if (dos::FileExists(q.dos, kDriverFile) != -1) {
+  if (services::FileExists(q.dos, kDriverFile) != -1) {
     NothingToRemove(q);
     return;
   }
@@ -107,7 +107,7 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
       NotRemovedExit(q);
       return;
     }
-    if (dos::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
+    if (services::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }

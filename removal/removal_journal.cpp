@@ -25,8 +25,8 @@ std::string_view NameOf(RemovalStage stage) {
 
 // -1 there, 0 not there, 1 the search failed.
 int Presence(qvcopy::QvCopy& q, std::string_view path) {
-  const bool there = dos::FileExists(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) return 1;
+  const bool there = services::FileExists(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) return 1;
   return there ? -1 : 0;
 }
 
@@ -50,11 +50,12 @@ bool IsDirectory(std::string_view dir) {
 // journal cut short names nothing).
 std::string ReadDirectory(qvcopy::QvCopy& q, std::string_view name, uint32_t bytes) {
   if (bytes < 5 || bytes > kLongestDir + 2) return {};
-  const uint16_t count = dos::LoadTextFile(q.dos, name);
-  if (dos::DosFailed(q.dos) || count != 1) return {};
-  dos::LineArray lines(2);
-  dos::TakeLines(q.dos, lines);
-  if (dos::DosFailed(q.dos) || lines[1].size() + 2 != bytes || !IsDirectory(lines[1])) return {};
+  const uint16_t count = services::LoadTextFile(q.dos, name);
+  if (services::DosFailed(q.dos) || count != 1) return {};
+  services::LineArray lines(2);
+  services::TakeLines(q.dos, lines);
+  if (services::DosFailed(q.dos) || lines[1].size() + 2 != bytes || !IsDirectory(lines[1]))
+    return {};
   return lines[1];
 }
 
@@ -62,14 +63,14 @@ void ReadJournal(qvcopy::QvCopy& q) {
   for (RemovalStage stage : {RemovalStage::kHandOff, RemovalStage::kErasing}) {
     if (Presence(q, NameOf(stage)) != -1) continue;
     q.journal_stage = stage;
-    q.journal_dir = ReadDirectory(q, NameOf(stage), dos::FoundFileSize(q.dos));
+    q.journal_dir = ReadDirectory(q, NameOf(stage), services::FoundFileSize(q.dos));
     return;
   }
 }
 
 bool MoveJournal(qvcopy::QvCopy& q, RemovalStage to) {
-  dos::RenameFile(q.dos, NameOf(q.journal_stage), NameOf(to));
-  if (dos::DosFailed(q.dos)) return false;
+  services::RenameFile(q.dos, NameOf(q.journal_stage), NameOf(to));
+  if (services::DosFailed(q.dos)) return false;
   q.journal_stage = to;
   return true;
 }
@@ -113,9 +114,9 @@ void BeginJournal(qvcopy::QvCopy& q) {
     q.journal_stage = RemovalStage::kNone;
   }
   q.journal_dir = UpperCase(q.target_dir);
-  dos::LineArray lines = {"", q.journal_dir};
-  dos::SaveTextFile(q.dos, kErasingJournal, lines);
-  if (dos::DosFailed(q.dos)) {
+  services::LineArray lines = {"", q.journal_dir};
+  services::SaveTextFile(q.dos, kErasingJournal, lines);
+  if (services::DosFailed(q.dos)) {
     qvcopy::EraseWithinServices(q, kErasingJournal);
     return;
   }

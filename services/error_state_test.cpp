@@ -4,7 +4,7 @@
 
 #include "harness/test_pc.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 struct ErrorStateTest : ::testing::Test {
@@ -75,4 +75,4 @@ TEST_F(ErrorStateTest, FailedAndCodeFollowTheStoredNumber) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -6,7 +6,7 @@
 
 #include "harness/test_pc.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using pc::testing::Dos;
@@ -85,4 +85,4 @@ TEST(ExitCode, HookPassesOtherCallsUnchangedAndIsGoneAfterTheEnd) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

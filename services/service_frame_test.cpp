@@ -7,7 +7,7 @@
 #include "harness/test_pc.h"
 #include "services/error_state.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using pc::testing::Dos;
@@ -174,4 +174,4 @@ TEST(ToAsciiz, NamesOf1To64CharactersGetANul) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

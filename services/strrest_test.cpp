@@ -5,7 +5,7 @@
 #include "harness/test_pc.h"
 #include "services/error_state.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using namespace std::string_literals;
@@ -107,4 +107,4 @@ TEST(Strrest, NextLineLengthStepsOverTheLineEnd) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -15,7 +15,7 @@
 #include "pc/drives/drive.h"
 #include "services/services_state.h"
 
-namespace dos::testing {
+namespace services::testing {
 
 namespace fs = std::filesystem;
 
@@ -52,7 +52,7 @@ class DrivePc {
     machine_ = builder_.Build();
     auto calls = std::make_unique<pc::DosFileCalls>(*machine_, std::move(drives_));
     calls_ = calls.get();
-    pc::KernelOf(*machine_).SetFileSystem(std::move(calls));
+    pc::KernelOf(*machine_).SetDriveLayer(std::move(calls));
     Dos({.ax = 0x0E00, .dx = static_cast<uint16_t>(current - 'A')});
     pc::FarPtr dos21 = machine_->GetVector(0x21);
     pc::FarPtr filter = machine_->RegisterHandler(
@@ -137,7 +137,7 @@ class DrivePc {
     fs::path folder = root_.path() / std::string(1, letter);
     if (with_folder) {
       fs::create_directories(folder);
-      config.folder = folder;
+      config.path = folder;
     }
     Expect(drives_.Configure(letter, config));
     return folder;
@@ -158,4 +158,4 @@ class DrivePc {
   std::unique_ptr<Services> services_;
 };
 
-}  // namespace dos::testing
+}  // namespace services::testing

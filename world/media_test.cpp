@@ -91,7 +91,7 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
   b.programs = StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = dir.path() / "quorvane";
+  a.path = dir.path() / "quorvane";
   b.Configure('A', a);
   b.Drive('C');
   auto m = b.Build('A');

@@ -55,12 +55,12 @@ class DosCallsTest : public ::testing::Test {
     BootDos(*machine_);
     auto calls = std::make_unique<DosFileCalls>(*machine_, std::move(drives));
     calls_ = calls.get();
-    KernelOf(*machine_).SetFileSystem(std::move(calls));
+    KernelOf(*machine_).SetDriveLayer(std::move(calls));
     SelectDisk(2);
-    EXPECT_TRUE(calls_->dos().SetAttributes("C:\\RO.TXT", 0x21).ok());
-    EXPECT_TRUE(calls_->dos().Create("C:\\HID.SYS", 0x06).ok());
-    EXPECT_TRUE(calls_->dos().SetAttributes("C:\\HID.SYS", 0x06).ok());
-    EXPECT_TRUE(calls_->dos().Create("C:\\QVMAIN\\QVMAIN.EXE", 0x02).ok());
+    EXPECT_TRUE(calls_->file_system().SetAttributes("C:\\RO.TXT", 0x21).ok());
+    EXPECT_TRUE(calls_->file_system().Create("C:\\HID.SYS", 0x06).ok());
+    EXPECT_TRUE(calls_->file_system().SetAttributes("C:\\HID.SYS", 0x06).ok());
+    EXPECT_TRUE(calls_->file_system().Create("C:\\QVMAIN\\QVMAIN.EXE", 0x02).ok());
     Regs dta{.ax = 0x1A00};
     dta.ds_host = dta_;
     machine_->Int(0x21, dta);
@@ -175,7 +175,7 @@ TEST_F(DosCallsTest, Create3Ch) {
   for (const Case& c : cases) Run(c);
   EXPECT_EQ(fs::file_size(c_.path() / "AUTOEXEC.BAT"), 0u);
   EXPECT_FALSE(fs::exists(c_.path() / "QVMAIN" / "NUL.TXT"));
-  EXPECT_EQ(calls_->dos().GetAttributes("C:\\NEW2.TXT").value, 0x20);  // archive always set
+  EXPECT_EQ(calls_->file_system().GetAttributes("C:\\NEW2.TXT").value, 0x20);  // archive always set
 }
 
 TEST_F(DosCallsTest, Create3ChRunsOutOfHandles) {
@@ -260,8 +260,8 @@ TEST_F(DosCallsTest, MakeDirectory39h) {
 }
 
 TEST_F(DosCallsTest, RemoveDirectory3Ah) {
-  EXPECT_TRUE(calls_->dos().MakeDirectory("A:\\DISK").ok());
-  EXPECT_TRUE(calls_->dos().ChangeDirectory("A:\\DISK").ok());
+  EXPECT_TRUE(calls_->file_system().MakeDirectory("A:\\DISK").ok());
+  EXPECT_TRUE(calls_->file_system().ChangeDirectory("A:\\DISK").ok());
   const Case cases[] = {
       {"empty", 0x3A00, "C:\\QVMAIN\\SUB", 0, false, 0x3A00},
       {"not empty", 0x3A00, "C:\\FULL", 0, true, 5, 5},

@@ -55,7 +55,7 @@ class FatDosTest : public ::testing::Test {
     drives_ = DriveTable{};
     DriveConfig a;
     a.kind = DriveKind::kFloppy;
-    a.folder = image_;
+    a.path = image_;
     a.write_protected = write_protected;
     EXPECT_EQ(drives_.Configure('A', a), "");
     fs_ = std::make_unique<DosFileSystem>(drives_, raiser_, [] { return kMorning; });

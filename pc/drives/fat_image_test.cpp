@@ -325,7 +325,7 @@ TEST_F(FatImageTest, DriveOnAnImage) {
   testing::PcBuilder b;
   DriveConfig a;
   a.kind = DriveKind::kFloppy;
-  a.folder = image;
+  a.path = image;
   b.Configure('A', a);
   std::unique_ptr<Machine> m = b.Build('A');
   Regs r = testing::Dos(*m, Regs{.ax = 0x3600, .dx = 1});

@@ -376,7 +376,7 @@ void Kernel::Int21(Regs& r) {
     default:
       break;
   }
-  if (fs_ && fs_->Dispatch(r)) return;
+  if (drive_layer_ && drive_layer_->Dispatch(r)) return;
   r.set_al(0);  // DOS answers an unknown function with AL = 0
 }
 

@@ -51,7 +51,7 @@ struct ExecResult {
 // The DOS kernel: INT 21h and INT 20h in registers and the console (kernel.cpp), processes and
 // load-and-execute (process.cpp), the memory arena (MemoryArena), handles and the system file
 // table (FileTable), the extended error and INT 24h (critical_error.cpp). Drive and file
-// functions go to the FileSystem.
+// functions go to the DriveLayer.
 class Kernel : public BootedSystem {
  public:
   static constexpr uint16_t kDosSeg = 0x0070;
@@ -64,8 +64,8 @@ class Kernel : public BootedSystem {
   // Points the DOS vectors (20h to 24h) at the kernel and sets up the memory arena, the shell's
   // PSP and the standard handles.
   void Boot();
-  void SetFileSystem(std::unique_ptr<FileSystem> fs) { fs_ = std::move(fs); }
-  FileSystem* file_system() { return fs_.get(); }
+  void SetDriveLayer(std::unique_ptr<DriveLayer> layer) { drive_layer_ = std::move(layer); }
+  DriveLayer* drive_layer() { return drive_layer_.get(); }
 
   void Int21(Regs& r);
   void Int20(Regs& r);
@@ -152,7 +152,7 @@ class Kernel : public BootedSystem {
                                        uint16_t owner);
 
   Machine& m_;
-  std::unique_ptr<FileSystem> fs_;
+  std::unique_ptr<DriveLayer> drive_layer_;
   MemoryArena arena_;
   FileTable files_;
   uint16_t root_psp_ = 0;

@@ -37,8 +37,8 @@ struct QvCopy {
   QvCopy& operator=(const QvCopy&) = delete;
 
   pc::ProgramContext& ctx;
-  ui::Screen ui;      // screen, windows, message box, editor; LastKey, EditKey, MsgLine, MsgCount
-  dos::Services dos;  // ServiceError and the DOS services' buffers; ExitCode
+  ui::Screen ui;  // screen, windows, message box, editor; LastKey, EditKey, MsgLine, MsgCount
+  services::Services dos;  // ServiceError and the DOS services' buffers; ExitCode
 
   std::array<std::string, 9> file_list;  // FileList, filled at start-up from kFileList
 
