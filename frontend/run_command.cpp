@@ -261,7 +261,10 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   } catch (const pc::KeysRanOut&) {
     report.ended = "keys-ran-out";
     report.exit = 255;
-    report.error = "the key script ran out while the program waited for a key";
+    const std::string waited_on = TellingLine(CaptureScreen(machine));
+    report.error = "the key script ran out while the program waited for a key, " +
+                   (waited_on.empty() ? std::string("on a blank screen")
+                                      : "on the screen showing \"" + waited_on + "\"");
   } catch (const RunQuit& q) {
     report.ended = "quit";
     report.exit = 255;
@@ -272,7 +275,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     report.error = e.what();
   }
   if (terminal) terminal->Finish();
-  if (recording) recording->Shown(CaptureScreen(machine));
+  if (recording) recording->Ended(CaptureScreen(machine));
   // A disk change of the script that failed in the run (the medium went away meanwhile) is
   // reported whatever else happened.
   const std::string run_error = report.error;
@@ -319,6 +322,8 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     err << "qvpc run: " << parsed.error << "\n(qvpc run --help lists the options)\n";
     return 2;
   }
+  for (const std::string& warning : parsed.warnings)
+    err << "qvpc run: warning: " << warning << "\n";
   return RunWithOptions(*parsed.options, "qvpc run", err);
 }
 
