@@ -12,6 +12,7 @@
 
 #include "pc/drives/fat_format.h"
 #include "pc/drives/fat_image.h"
+#include "pc/drives/host_attributes.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/medium_copy.h"
 #include "world/disk_images.h"
