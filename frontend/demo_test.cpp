@@ -160,6 +160,60 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   EXPECT_EQ(pc::testing::ReadHostFile(c), before);
 }
 
+// The demo makes its own folder only: a DIR whose parent is not there is refused, and nothing
+// is made on the way to it.
+TEST(Demo, MakesOnlyItsOwnFolder) {
+  pc::testing::TempDir dir;
+  const DemoSetUp refused = SetUpDemo(dir.path() / "no" / "such" / "pc", false);
+  EXPECT_EQ(refused.error, "cannot set up the demo PC in " +
+                               (dir.path() / "no" / "such" / "pc").string() + ": " +
+                               (dir.path() / "no" / "such").string() +
+                               " is not there (the demo makes its own folder only)");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+  EXPECT_EQ(SetUpDemo(dir.path() / "pc", false).error, "");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "pc" / "c" / "AUTOEXEC.BAT"));
+}
+
+// A PC with its disks as folders that is run on images (or the reverse) gets a second set of
+// disks: said when it is made, and which set a run uses said every time both are there.
+TEST(Demo, SaysWhichDisksARunUsesWhenThePcHasBothSets) {
+  pc::testing::TempDir dir;
+  const std::string d = dir.path().string();
+  ASSERT_EQ(SetUpDemo(dir.path(), false).notes, std::vector<std::string>{});
+  EXPECT_EQ(SetUpDemo(dir.path(), false, true).notes,
+            std::vector<std::string>{"this PC has its disks C: and D: as folders (" + d + "/c, " +
+                                     d + "/d); --images makes a second set as images (" + d +
+                                     "/c.img, " + d + "/d.img), which this run uses"});
+  EXPECT_EQ(SetUpDemo(dir.path(), false, true).notes,
+            std::vector<std::string>{"this PC has its disks as folders and as images: this run "
+                                     "uses the images (" +
+                                     d + "/c.img, " + d + "/d.img)"});
+  EXPECT_EQ(SetUpDemo(dir.path(), false).notes,
+            std::vector<std::string>{"this PC has its disks as folders and as images: this run "
+                                     "uses the folders (" +
+                                     d + "/c, " + d + "/d)"});
+  pc::testing::TempDir other;
+  const std::string o = other.path().string();
+  ASSERT_EQ(SetUpDemo(other.path(), false, true).notes, std::vector<std::string>{});
+  EXPECT_EQ(
+      SetUpDemo(other.path(), false).notes,
+      std::vector<std::string>{"this PC has its disks C: and D: as images (" + o + "/c.img, " + o +
+                               "/d.img); without --images the demo makes "
+                               "a second set as folders (" +
+                               o + "/c, " + o + "/d), which this run uses"});
+}
+
+// The demo's default folders stay out of git.
+TEST(Demo, TheDefaultFoldersAreIgnoredByGit) {
+  const std::string source = QV_SOURCE_DIR;
+  if (std::system(("git -C '" + source + "' rev-parse --git-dir > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "not a git checkout";
+  for (const char* folder : {"demo-pc", "demo-pc-earlier"}) {
+    EXPECT_EQ(std::system(("git -C '" + source + "' check-ignore -q " + folder + "/c").c_str()), 0)
+        << folder;
+  }
+}
+
 // A hard-disk image that is no disk is refused, its path named once.
 TEST(Demo, AHardDiskImageThatIsNoDiskIsNamedOnce) {
   pc::testing::TempDir dir;
