@@ -59,13 +59,14 @@ uint64_t Digest(const std::filesystem::path& path) {
 
 // A blank hard-disk image, made once, holding AUTOEXEC.BAT when `with_autoexec` and, when
 // `earlier` names a folder, a copy of it in \QVMAIN; what the image holds already is kept.
-std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_autoexec,
-                               const std::filesystem::path& earlier, DemoSetUp& result) {
+std::string SetUpHardDiskImage(const std::filesystem::path& image, const pc::FormatOptions& format,
+                               bool with_autoexec, const std::filesystem::path& earlier,
+                               DemoSetUp& result) {
   if (!std::filesystem::exists(image)) {
     std::string error;
     std::optional<pc::FatLayout> layout = pc::HardDiskLayout(kDemoHardDiskBytes, error);
     if (!layout) return error;
-    error = pc::WriteBlankImage(image, *layout, {"", world::StampNow(), 0});
+    error = pc::WriteBlankImage(image, *layout, format);
     if (!error.empty()) return error;
   }
   if (!with_autoexec && earlier.empty()) return {};
@@ -278,9 +279,15 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images)
     if (!result.error.empty()) return result;
   }
   if (images) {
+    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (after the
+    // floppies' two, should they be made in the same second).
+    const pc::DosStamp now = world::StampNow();
     for (const DemoDrive& drive : kDemoDrives) {
       const bool c = drive.letter == 'C';
-      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), c,
+      const pc::FormatOptions format = {
+          std::string("DEMO-") + drive.letter, now,
+          pc::VolumeIdFromStamp(now) + (static_cast<uint32_t>(drive.letter - 'C' + 2) << 16)};
+      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), format, c,
                                         c && earlier ? dir / "media" / "earlier" : "", result);
       if (!result.error.empty()) return result;
     }

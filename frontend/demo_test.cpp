@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "frontend/commands.h"
@@ -150,6 +151,26 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
     EXPECT_EQ(copy.attributes, state.attributes) << path;
   }
   EXPECT_TRUE(SnapshotDisk(d).empty());
+  // Each disk has a label and a serial number of its own, as mtools reads them in the partition.
+  if (std::system("command -v mdir > /dev/null") == 0) {
+    std::set<std::string> serials;
+    for (const auto& [disk, label] : {std::pair{c, "DEMO-C"}, std::pair{d, "DEMO-D"}}) {
+      const std::string bytes = pc::testing::ReadHostFile(disk).substr(0, 512);
+      const uint32_t start = static_cast<uint8_t>(bytes[0x1C6]) |
+                             static_cast<uint8_t>(bytes[0x1C7]) << 8 |
+                             static_cast<uint8_t>(bytes[0x1C8]) << 16;
+      const std::string listing = "mdir -i '" + disk.string() + "@@" + std::to_string(start * 512) +
+                                  "' :: > '" + disk.string() + ".dir' 2>&1";
+      ASSERT_EQ(std::system(listing.c_str()), 0);
+      const std::string listed = pc::testing::ReadHostFile(disk.string() + ".dir");
+      EXPECT_NE(listed.find(std::string(" Volume in drive : is ") + label), std::string::npos)
+          << listed;
+      const size_t serial = listed.find("Volume Serial Number is ");
+      ASSERT_NE(serial, std::string::npos) << listed;
+      serials.insert(listed.substr(serial + 24, 9));
+    }
+    EXPECT_EQ(serials.size(), 2u);
+  }
 
   // Set up again, the disks are kept as they are.
   const std::string before = pc::testing::ReadHostFile(c);
