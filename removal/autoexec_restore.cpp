@@ -7,6 +7,7 @@
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/erase_files.h"
+#include "removal/removal_journal.h"
 #include "services/error_state.h"
 #include "services/file_services.h"
 #include "services/service_frame.h"
@@ -76,12 +77,16 @@ void RestoreBackup(qvcopy::QvCopy& q) {
     if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
     return ReportNotRestored(q, kUnableToAccess);
   }
+  // From here a run stopped before the last rename is completed by the next run's repair.
+  if (backup_name != kBackupFile) AutoexecSettled(q);
   services::RenameFile(q.dos, backup_name, kBatchFile);
-  if (!services::DosFailed(q.dos)) return;
+  if (!services::DosFailed(q.dos)) return AutoexecSettled(q);
   if (!CopyBackup(q, backup_name)) {
     if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
+    AutoexecNotSettled(q);
     return ReportNotRestored(q, kUnableToAccess);
   }
+  AutoexecSettled(q);
   qvcopy::EraseWithinServices(q, backup_name);
 }
 
@@ -96,6 +101,7 @@ void KeepBatchFile(qvcopy::QvCopy& q) {
                          {19, "  Press any key to continue..."},
                      });
   q.ui.last_key = ui::WaitKey(q.ui);
+  AutoexecSettled(q);
 }
 
 void AskToRestore(qvcopy::QvCopy& q) {
@@ -146,6 +152,7 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 
   ui::ManageWindow(q.ui, 0, ui::kCloseWindow, 0, 0, 0, 0, 0);
   ui::PaintShadow(q.ui, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight, q.ui.colours.text_attr);
+  AutoexecSettled(q);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/erase_files.h"
+#include "removal/removal_journal.h"
 #include "services/drive_services.h"
 #include "services/file_services.h"
 #include "ui/console.h"
@@ -23,6 +24,7 @@ constexpr int kLoadingOffset = 5;
 constexpr int kHandOffCursorRow = 25;
 
 void NothingToRemove(qvcopy::QvCopy& q) {
+  EndJournal(q);
   ui::ExitWithMessage(
       q.ui,
       {AllFilesErased(q) ? "The Quorvane program files have been removed from the system."
@@ -34,6 +36,7 @@ void NothingToRemove(qvcopy::QvCopy& q) {
 
 void NotRemovedExit(qvcopy::QvCopy& q) {
   ui::ErrorBeep(q.ui);
+  EndJournal(q);
   // The user is left on the drive that held the product, from which BMOAT is to be run.
   services::ChangeDrive(q.dos, std::string(1, q.target_drive));
   constexpr std::string_view kSteps[] = {
@@ -110,6 +113,7 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
   }
   qvcopy::WriteLine(q, kLoadingOffset, "  Loading... please wait");
   ui::SetCursor(q.ui, kHandOffCursorRow, 1);
+  EndJournal(q);
   qvcopy::EndWithCode(q, RemoveBootmoatCode(q.target_drive));
 }
 

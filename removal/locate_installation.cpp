@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "qvcopy/shared/dialogue_screen.h"
+#include "removal/removal_journal.h"
 #include "removal/scan_dir.h"
 #include "removal/target_path.h"
 #include "services/drive_services.h"
+#include "services/error_state.h"
 #include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
@@ -83,6 +85,9 @@ bool DriveChecksPass(qvcopy::QvCopy& q) {
 
 bool SearchFindsInstallation(qvcopy::QvCopy& q) {
   SearchForInstallation(q);
+  // A removal stopped once the product's main file was gone left its journal: the directory it
+  // names is where the product was.
+  if (q.found_dir.empty()) q.found_dir = StoppedRemovalOn(q, q.search_drive[0]);
   if (!q.found_dir.empty()) return true;
   // The scanning window's shadow lay over the bar around the drive field, and taking it away
   // left the bar in the window's colour; the characters are still there.
@@ -118,7 +123,10 @@ bool DirectoryChecksPass(qvcopy::QvCopy& q) {
     return Refuse(q, "Quorvane is not installed on drive " + DriveName(q.target_drive), kRetype);
   // C:\QV\ means C:\QV, and the root C:\ takes the file name without a second backslash.
   const std::string dir = WithoutTrailingBackslash(q.target_dir);
-  if (services::FileExists(q.dos, PathInDir(dir, "QVMAIN.EXE")) != -1)
+  const bool main_file = services::FileExists(q.dos, PathInDir(dir, "QVMAIN.EXE")) == -1;
+  // The directory of a stopped removal that erased QVMAIN.EXE is taken without it.
+  q.finishes_stopped_removal = !main_file && !services::DosFailed(q.dos) && JournalNames(q, dir);
+  if (!main_file && !q.finishes_stopped_removal)
     return Refuse(q, "Quorvane not found in target directory. ", kRetype);
   q.target_dir = dir;
   return true;

@@ -12,6 +12,7 @@
 #include "sweep/image_disk.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"
+#include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
 namespace sweep {
@@ -143,6 +144,7 @@ void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& r
   result.a_calls = CountsOf(files->drives(), 0);
   result.c_calls = CountsOf(files->drives(), 2);
   result.c_medium_gone = files->drives().Find(2)->medium() == nullptr;
+  result.bmoat_tails = world::BmoatTails(machine.log());
   result.transcript = pc::KernelOf(machine).transcript();
   result.log = machine.log().lines();
   result.shown = std::move(source->shown) + ScreenText(machine);
