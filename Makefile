@@ -12,6 +12,9 @@ FUZZ_SECONDS ?= 300
 # emscripten (clang 14, binaryen) and node.
 WEB_DEB_PACKAGES := emscripten nodejs
 
+# CMake's own make runs below this one: no "Entering/Leaving directory" lines for each of them.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web
 
 all: build
