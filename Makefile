@@ -9,6 +9,9 @@ FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
 # How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
 FUZZ_SECONDS ?= 300
 
+# CMake's own make runs below this one: no "Entering/Leaving directory" lines for each of them.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install
 
 all: build

@@ -15,7 +15,7 @@ pc::DosStamp StampNow() {
 }
 
 std::string WriteImageOf(const std::filesystem::path& folder, const std::filesystem::path& image,
-                         const pc::FatLayout& layout, std::string_view label) {
+                         const pc::FatLayout& layout, const pc::FormatOptions& format) {
   // Wide enough that a folder's capacity never stops a copy the image can hold.
   const pc::DiskGeometry whole{512, 64, 65524, 512};
   pc::HostFolder::MountResult source = pc::HostFolder::Mount(folder, whole);
@@ -23,7 +23,7 @@ std::string WriteImageOf(const std::filesystem::path& folder, const std::filesys
 
   std::filesystem::path partial = image;
   partial += ".new";
-  std::string error = pc::WriteBlankImage(partial, layout, {std::string(label), StampNow(), 0});
+  std::string error = pc::WriteBlankImage(partial, layout, format);
   if (!error.empty()) return error;
   {
     pc::FatImageOpen opened = pc::OpenFatImage(partial, {});
@@ -43,9 +43,15 @@ std::string WriteImageOf(const std::filesystem::path& folder, const std::filesys
 
 std::string WriteMediaImages(const std::filesystem::path& dir) {
   const pc::FatLayout floppy = pc::FloppyLayout(pc::FloppyFormat::k1440K);
-  std::string error = WriteImageOf(dir / "quorvane", dir / "quorvane.img", floppy, "QUORVANE");
-  if (error.empty())
-    error = WriteImageOf(dir / "bootmoat", dir / "bootmoat.img", floppy, "BOOTMOAT");
+  // The two disks are made in one second: each has a serial number of its own all the same.
+  const pc::DosStamp now = StampNow();
+  const uint32_t serial = pc::VolumeIdFromStamp(now);
+  std::string error =
+      WriteImageOf(dir / "quorvane", dir / "quorvane.img", floppy, {"QUORVANE", now, serial});
+  if (error.empty()) {
+    error = WriteImageOf(dir / "bootmoat", dir / "bootmoat.img", floppy,
+                         {"BOOTMOAT", now, serial + (uint32_t{1} << 16)});
+  }
   return error;
 }
 
