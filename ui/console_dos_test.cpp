@@ -7,7 +7,7 @@
 
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {
