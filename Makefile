@@ -8,8 +8,13 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
 # How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
 FUZZ_SECONDS ?= 300
+# The page's browser tests: Debian's headless Chromium and node; puppeteer-core from npm as the
+# committed lockfile pins it, into build/npm (it downloads no browser).
+WEB_TEST_DEB_PACKAGES := chromium-headless-shell nodejs
+# `make web-serve`: the page on http://127.0.0.1:WEB_PORT/.
+WEB_PORT ?= 8023
 
-.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install
+.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web-serve web-test-deps
 
 all: build
 
@@ -35,7 +40,8 @@ build: deps
 	cmake --build --preset release -j $(JOBS)
 	@echo "built build/release/qvpc"
 
-test: deps
+test: DEB_PACKAGES += $(WEB_TEST_DEB_PACKAGES)
+test: deps web-test-deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -56,6 +62,25 @@ install: build
 bench: build
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
+
+# puppeteer-core for the page's tests, once per lockfile; without npm or the registry the browser
+# tests say they are skipped.
+web-test-deps:
+	@mkdir -p build/npm
+	@if cmp -s web/test/package-lock.json build/npm/package-lock.json && \
+	    [ -f build/npm/node_modules/puppeteer-core/package.json ]; then :; \
+	elif ! command -v npm >/dev/null; then \
+	  echo "no npm: the page's browser tests will be skipped (apt-get install npm)"; \
+	else \
+	  cp web/test/package.json web/test/package-lock.json build/npm/ && \
+	  (cd build/npm && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) || \
+	  echo "npm ci failed: the page's browser tests will be skipped"; \
+	fi
+
+# The page on a loopback server, for a browser on this machine (build/web is static files: any
+# static host serves it as well).
+web-serve: web
+	node web/serve.js build/web $(WEB_PORT)
 
 # The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
 sweep: build
