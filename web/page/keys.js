@@ -61,7 +61,7 @@ export function keyFromEvent(event, exists, latched = '') {
   if (event.metaKey) return null;
   const plain = kNamedKeys.get(key) || (/^F([1-9]|1[0-2])$/.test(key) ? key : '');
   if (plain) return combined(plain, modifier, exists);
-  if ([...key].length !== 1) return null; // Shift, Dead, Unidentified, Process, ...
+  if ([...key].length !== 1 || key < ' ' || key === '\x7f') return null; // Shift, Dead, Unidentified, ...
   if (modifier === 'Alt') {
     const letter = letterOf(event);
     if (letter) return { name: `Alt+${letter}` };

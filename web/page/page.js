@@ -509,6 +509,11 @@ class Page {
       showMute();
     });
     showMute();
+    // The keyboard goes back to the PC after a button of the page has done its work.
+    document.addEventListener('click', (e) => {
+      if (e.target.closest && e.target.closest('button')) this.focusPc();
+    });
+    for (const letter of kHardDrives) $(`#drive-${letter}`).addEventListener('change', () => this.focusPc());
     this.wireDrops();
     window.addEventListener('resize', () => this.fit());
     document.addEventListener('visibilitychange', () => {

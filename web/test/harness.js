@@ -25,7 +25,7 @@ function setUp() {
   const webDir = process.env.QV_WEB_DIR || path.join(kSource, 'build', 'web');
   const nodeModules = process.env.QV_NODE_MODULES || path.join(kSource, 'build', 'npm', 'node_modules');
   const browser = process.env.QV_CHROMIUM || '/usr/lib/chromium/chromium-headless-shell';
-  const qvpc = process.env.QVPC || path.join(kSource, 'build', 'release', 'qvpc');
+  const qvpc = path.resolve(process.env.QVPC || path.join(kSource, 'build', 'release', 'qvpc'));
   if (!fs.existsSync(path.join(webDir, 'engine.js'))) skip(`${webDir} holds no page: run make web`);
   if (!fs.existsSync(browser)) skip(`no ${browser}: apt-get install chromium-headless-shell`);
   if (!fs.existsSync(qvpc)) skip(`no ${qvpc}: build qvpc`);
@@ -115,8 +115,9 @@ async function screenShows(page, text, timeoutMs = 20000) {
   }
 }
 
-// The canvas as RGBA bytes, with its size.
+// The canvas as RGBA bytes, with its size, once the page has drawn the screen as it is now.
 async function canvasPixels(page) {
+  await page.waitForFunction(() => !window.qvpcPage.dirty);
   const { width, height, data } = await page.evaluate(() => {
     const canvas = document.querySelector('#screen');
     const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
@@ -203,7 +204,7 @@ function qvpc(config, args, cwd, env = {}) {
     const out = execFileSync(config.qvpc, args, { cwd, env: { ...process.env, ...env }, stdio: 'pipe' });
     return { status: 0, out: out.toString() };
   } catch (error) {
-    if (error.status === undefined) throw error;
+    if (error.status === undefined || error.status === null) throw error;
     return { status: error.status, out: `${error.stdout}${error.stderr}` };
   }
 }
@@ -218,9 +219,15 @@ function partitionOffset(image) {
 function checkImage(file) {
   const image = fs.readFileSync(file);
   const offset = partitionOffset(image);
-  const listing = execFileSync('mdir', ['-/', '-i', offset ? `${file}@@${offset}` : file, '::'], {
-    env: { ...process.env, MTOOLS_SKIP_CHECK: '1' },
-  }).toString();
+  const imageArg = offset ? `${file}@@${offset}` : file;
+  const env = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
+  let listing;
+  try {
+    listing = execFileSync('mdir', ['-/', '-i', imageArg, '::'], { env, stdio: 'pipe' }).toString();
+  } catch (error) {
+    // mdir -/ fails on a disk with no files at all; the plain listing says so.
+    listing = execFileSync('mdir', ['-i', imageArg, '::'], { env }).toString();
+  }
   const part = `${file}.part`;
   fs.writeFileSync(part, image.subarray(offset));
   let fsck;

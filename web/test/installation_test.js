@@ -42,9 +42,13 @@ h.withPage(async ({ config, scratch, server, browser }) => {
 
   await h.screenShows(page, 'Install Program on Hard-Drive');
   pictures.menu = await h.canvasPixels(page);
-  await page.click('#download-start'); // the hard disks this run starts from, for the replays
+  // The disks this run starts from, for the native runs: the hard disks, and the Quorvane disk,
+  // whose files' stamps the installation copies.
+  await page.click('#download-start');
   const cStart = await h.downloaded(downloads, 'c-start.img');
   const dStart = await h.downloaded(downloads, 'd-start.img');
+  await page.click('[data-download="A"]');
+  const aStart = await h.downloaded(downloads, 'a.img');
 
   await page.keyboard.press('KeyI');
   for (const [key, shows] of kRoad) {
@@ -72,11 +76,12 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   // Natively: the same screens as pictures, and the C: the same road leaves.
   const native = path.join(scratch, 'native');
   fs.mkdirSync(native);
+  fs.writeFileSync(path.join(scratch, 'a.img'), aStart);
   fs.writeFileSync(path.join(native, 'road.keys'), kNativeScript);
   fs.writeFileSync(path.join(native, 'c.img'), cStart);
   fs.writeFileSync(path.join(native, 'd.img'), dStart);
   const env = { QVPC_MEDIA: config.webDir };
-  const drives = ['--drive', `A:${path.join(config.webDir, 'quorvane.img')}`, '--drive', 'B:empty',
+  const drives = ['--drive', `A:${path.join(scratch, 'a.img')}`, '--drive', 'B:empty',
                   '--drive', 'C:c.img', '--drive', 'D:d.img'];
   const road = h.qvpc(config, ['run', ...drives, '--keys', 'road.keys', '--png', 'end.png', '--screen', 'end.screen', 'A:INSTALL'], native, env);
   assert.strictEqual(road.status, 0, road.out);
@@ -94,7 +99,8 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   fs.writeFileSync(cFile, cPage);
   const { listing, fsck } = h.checkImage(cFile);
   console.log(listing);
-  for (const name of ['QVMAIN', 'QVCOPY', 'QVPROF', 'QVUSERS  DBF', 'AUTOEXEC BAT', 'BMDRVR   SYS']) {
+  for (const name of ['Directory for ::/QVMAIN', 'QV       EXE', 'QVMAIN   EXE', 'QVPROF', 'QVUSERS  DBF',
+                      'AUTOEXEC BAT', 'BMDRVR   SYS']) {
     assert.ok(listing.includes(name), `mdir shows no ${name}`);
   }
   assert.strictEqual(fsck.status, 0, fsck.out);

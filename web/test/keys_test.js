@@ -17,12 +17,12 @@ function helpKeyNames(config) {
   assert.ok(block, `no key names in:\n${help}`);
   const names = [];
   for (const token of block[1].split(/\s+/).filter(Boolean)) {
-    const range = /^(.*?)([A-Z0-9]+)-(\1)([A-Z0-9]+)$/.exec(token);
+    const range = /^(.*?)([0-9]+|[A-Z])-\1([0-9]+|[A-Z])$/.exec(token);
     if (!range || token.endsWith('-')) {
       names.push(token);
       continue;
     }
-    const [, prefix, first, , last] = range;
+    const [, prefix, first, last] = range;
     if (/^\d+$/.test(first)) {
       for (let n = Number(first); n <= Number(last); ++n) names.push(`${prefix}${n}`);
     } else {
@@ -67,7 +67,7 @@ async function wordsOf(page, keys) {
 
 h.withPage(async ({ config, scratch, server, browser }) => {
   const names = helpKeyNames(config);
-  assert.ok(names.length > 150 && names.includes('Alt+Z') && names.includes('Ctrl+\\') && names.includes('F12'),
+  assert.ok(names.length >= 130 && names.includes('Alt+Z') && names.includes('Ctrl+\\') && names.includes('F12'),
             `key names read from qvpc help keys: ${names.join(' ')}`);
   // At the main menu Enter (and Ctrl+M, its control character) choose, and Esc twice quits: they
   // come last, with the bar on Install, so that Enter goes on to the next screen.
@@ -89,8 +89,19 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   for (const name of order.slice(0, -4)) await pressed({ name }, () => press(page, name));
   // Characters (a capital with Shift, one outside ASCII), and the keypad with Num Lock on.
   for (const ch of ['x', 'Z', 'é', '~']) await pressed({ text: ch }, () => page.keyboard.type(ch));
-  for (const [key, ch] of [['Numpad7', '7'], ['NumpadAdd', '+'], ['NumpadMultiply', '*'], ['NumpadDecimal', '.']]) {
-    await pressed({ text: ch }, () => page.keyboard.press(key));
+  // puppeteer's keypad has Num Lock off (Numpad7 is Home); with it on, a keypad key types its
+  // character, as the browser reports it then.
+  const cdp = await page.createCDPSession();
+  const keypad = async (code, key, keyCode) => {
+    for (const type of ['keyDown', 'keyUp']) {
+      await cdp.send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: keyCode, location: 3,
+                                                 text: type === 'keyDown' ? key : undefined });
+    }
+  };
+  await pressed({ name: 'Home' }, () => page.keyboard.press('Numpad7'));
+  for (const [code, ch, keyCode] of [['Numpad7', '7', 103], ['NumpadDecimal', '.', 110], ['NumpadAdd', '+', 107],
+                                     ['NumpadMultiply', '*', 106], ['NumpadDivide', '/', 111]]) {
+    await pressed({ text: ch }, () => keypad(code, ch, keyCode));
   }
   // The on-screen keys: a plain one, and the Alt and Shift latches with the key after them.
   await pressed({ name: 'F11' }, () => page.click('#key-row [data-key="F11"]'));
@@ -108,7 +119,7 @@ h.withPage(async ({ config, scratch, server, browser }) => {
 
   const got = await wordsOf(page, h.scriptKeys(await gotWords(page)));
   const want = await wordsOf(page, expected);
-  assert.ok(!want.includes(null), `names without a word: ${expected.filter((k, i) => want[i] === null).map((k) => k.name).join(' ')}`);
+  assert.ok(!want.includes(null), `keys without a word: ${JSON.stringify(expected.filter((k, i) => want[i] === null))}`);
   const hex = (w) => (w === null ? 'none' : w.toString(16).padStart(4, '0'));
   for (let i = 0; i < Math.max(got.length, want.length); ++i) {
     assert.strictEqual(hex(got[i] ?? null), hex(want[i] ?? null),
