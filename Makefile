@@ -14,7 +14,7 @@ WEB_TEST_DEB_PACKAGES := chromium-headless-shell nodejs
 # `make web-serve`: the page on http://127.0.0.1:WEB_PORT/.
 WEB_PORT ?= 8023
 
-.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web-serve web-test-deps bench-web
+.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web-serve web-test-deps bench-web web-screenshots
 
 all: build
 
@@ -85,6 +85,10 @@ web-serve: web
 # The page's figures in headless Chromium: first screen, an installation against native, sizes.
 bench-web: build web web-test-deps
 	QVPC=build/release/qvpc node bench/page_bench.js
+
+# The README's pictures of the page, drawn in headless Chromium.
+web-screenshots: web web-test-deps
+	node web/tools/page_screenshots.js
 
 # The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
 sweep: build

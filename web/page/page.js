@@ -73,6 +73,7 @@ class Page {
       if (disk) drives[letter] = disk.bytes.slice();
     }
     this.showDrives();
+    $('#replay-command').textContent = this.replayCommand();
     let run;
     try {
       run = this.engine.start({ drives, names, command: kCommand, realTime: kRealTime, keys, record: true });
@@ -207,7 +208,7 @@ class Page {
       const select = $(`#drive-${letter}`);
       const kept = select.querySelector('option[value="kept"]');
       kept.hidden = !this.hard[letter];
-      kept.textContent = this.hard[letter] ? `Hard disk ${this.hard[letter].name}` : '';
+      kept.textContent = this.hard[letter] ? this.hard[letter].name : '';
       select.value = this.hard[letter] ? 'kept' : 'none';
     }
   }
@@ -374,6 +375,8 @@ class Page {
     const roomH = Math.max(200, window.innerHeight - 150) * ratio;
     let scale = Math.min(roomW / this.canvas.width, roomH / this.canvas.height);
     if (scale >= 1) scale = Math.floor(scale);
+    // Whole pixels stay crisp; a picture made smaller is smoothed, or its patterns shimmer.
+    this.canvas.style.imageRendering = scale >= 1 ? 'pixelated' : 'auto';
     this.canvas.style.width = `${(this.canvas.width * scale) / ratio}px`;
     this.canvas.style.height = `${(this.canvas.height * scale) / ratio}px`;
   }
