@@ -24,13 +24,28 @@ async function main() {
   const browser = await h.launchBrowser(config, path.join(scratch, 'profile'));
   const script = fs.readFileSync(path.join(h.kSource, 'examples', 'fresh-install.keys'), 'utf8');
   try {
-    const page = await browser.newPage();
-    const firstScreen = [];
-    for (let i = 0; i < kRuns; ++i) {
+    const firstScreenAt = async (page) => {
       await page.goto(`${server.url}?clock=virtual`);
       await page.waitForFunction(() => window.qvpcPage && window.qvpcPage.firstScreenAt > 0);
-      firstScreen.push(await page.evaluate(() => window.qvpcPage.firstScreenAt));
+      return page.evaluate(() => window.qvpcPage.firstScreenAt);
+    };
+    // A first visit: a browser context of its own, nothing kept, nothing cached.
+    const firstVisit = [];
+    for (let i = 0; i < kRuns; ++i) {
+      const context = await browser.createBrowserContext();
+      firstVisit.push(await firstScreenAt(await context.newPage()));
+      await context.close();
     }
+    // Coming back: the page loaded again after an installation, its hard disks kept.
+    const page = await browser.newPage();
+    await firstScreenAt(page);
+    await page.evaluate(async (keys) => {
+      await window.qvpcPage.start({ keys });
+      await window.qvpcPage.run.ended;
+      await window.qvpcPage.saving;
+    }, script);
+    const returning = [];
+    for (let i = 0; i < kRuns; ++i) returning.push(await firstScreenAt(page));
 
     // The installation inside the page: the engine's run from start to end, on a blank 4 MB C:.
     const inPage = [];
@@ -63,14 +78,14 @@ async function main() {
       const t0 = process.hrtime.bigint();
       execFileSync(config.qvpc, ['run', '--drive', `A:${path.join(config.webDir, 'quorvane.img')}`, '--drive', `C:${cImage}`,
                                  '--keys', path.join(h.kSource, 'examples', 'fresh-install.keys'), 'A:INSTALL'],
-                   { env: { ...process.env, QVPC_MEDIA: config.webDir }, stdio: 'ignore' });
+                   { stdio: 'ignore' });
       native.push(Number(process.hrtime.bigint() - t0) / 1e6);
     }
 
     const wasm = fs.readFileSync(path.join(config.webDir, 'qvpc.wasm'));
     const served = fs.readdirSync(config.webDir).map((name) => [name, fs.statSync(path.join(config.webDir, name)).size]);
     const fmt = (ms) => `${ms.toFixed(1)} ms`;
-    console.log(`first screen drawn after the page started loading: median ${fmt(median(firstScreen))}, best ${fmt(Math.min(...firstScreen))} (goal 300 ms)`);
+    console.log(`first screen drawn after the page started loading (goal 300 ms): first visit median ${fmt(median(firstVisit))}, best ${fmt(Math.min(...firstVisit))}; coming back (C: and D: read from the browser's storage) median ${fmt(median(returning))}, best ${fmt(Math.min(...returning))}`);
     console.log(`installation (examples/fresh-install.keys) in the page: best ${fmt(Math.min(...inPage))}, median ${fmt(median(inPage))}`);
     console.log(`the same natively (qvpc run, the whole process): best ${fmt(Math.min(...native))}, median ${fmt(median(native))}`);
     console.log(`page / native: ${(Math.min(...inPage) / Math.min(...native)).toFixed(2)} (goal 3 or less)`);

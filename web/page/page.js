@@ -49,6 +49,7 @@ class Page {
     this.phase = -1;
     this.firstScreenAt = 0;
     this.saveTimer = 0;
+    this.changed = false; // the PC may have written to a hard disk since the last save
     this.saving = Promise.resolve();
     this.uploadTarget = '';
   }
@@ -70,7 +71,7 @@ class Page {
     for (const letter of kHardDrives) {
       const disk = this.hard[letter];
       this.runStart[letter] = disk ? disk.bytes : null;
-      if (disk) drives[letter] = disk.bytes.slice();
+      if (disk) drives[letter] = disk.bytes; // the engine works on a copy of its own
     }
     this.showDrives();
     $('#replay-command').textContent = this.replayCommand();
@@ -78,11 +79,12 @@ class Page {
     try {
       run = this.engine.start({ drives, names, command: kCommand, realTime: kRealTime, keys, record: true });
     } catch (error) {
-      this.say(`The PC did not start: ${error.message}`, true);
+      this.say(`The PC did not start: ${error.message} ("Start afresh" forgets the hard disks kept here)`, true);
       return;
     }
     this.run = run;
     this.dirty = true;
+    if (keys) this.saveSoon();
     this.say(keys ? 'Playing the key script.' : '');
     run.ended.then((summary) => this.ended(run, summary));
   }
@@ -222,13 +224,21 @@ class Page {
 
   // ---- Keeping the hard disks ----
 
+  // After the PC has had keys (and so may have written to its disks): a save once it has been
+  // quiet for a moment.
   saveSoon() {
+    this.changed = true;
     clearTimeout(this.saveTimer);
-    this.saveTimer = setTimeout(() => this.saveNow(), kSaveDelayMs);
+    this.saveTimer = setTimeout(() => this.saveIfChanged(), kSaveDelayMs);
+  }
+
+  saveIfChanged() {
+    return this.changed ? this.saveNow() : this.saving;
   }
 
   saveNow() {
     clearTimeout(this.saveTimer);
+    this.changed = false;
     const records = {};
     for (const letter of kHardDrives) {
       const disk = this.hard[letter];
@@ -264,14 +274,21 @@ class Page {
     };
   }
 
-  // The hard disks kept from an earlier visit; a blank one for a drive with nothing kept.
+  // The hard disks kept from an earlier visit; a blank one for a drive with nothing kept (one
+  // blank disk made, copied for the other drive).
   async loadHardDisks(kept) {
     this.hard = {};
+    let blank = null;
     for (const letter of kHardDrives) {
       const record = kept[letter];
-      if (record && record.none) this.hard[letter] = null;
-      else if (record && record.bytes && !this.engine.check(record.bytes)) this.hard[letter] = record;
-      else this.hard[letter] = { bytes: this.engine.blankHardDisk(), name: `${letter.toLowerCase()}.img` };
+      if (record && record.none) {
+        this.hard[letter] = null;
+      } else if (record && record.bytes) {
+        this.hard[letter] = record;
+      } else {
+        const bytes = blank ? blank.slice() : (blank = this.engine.blankHardDisk());
+        this.hard[letter] = { bytes, name: `${letter.toLowerCase()}.img` };
+      }
     }
   }
 
@@ -520,7 +537,7 @@ class Page {
     this.wireDrops();
     window.addEventListener('resize', () => this.fit());
     document.addEventListener('visibilitychange', () => {
-      if (document.visibilityState === 'hidden') this.saveNow();
+      if (document.visibilityState === 'hidden') this.saveIfChanged();
     });
     this.engine.onScreen = () => {
       this.dirty = true;
@@ -559,7 +576,7 @@ async function main() {
   const kept = store.load(kHardDrives).catch((error) => error);
   let engine;
   try {
-    engine = await QvpcEngine.load();
+    engine = await (window.qvpcEngineLoading || QvpcEngine.load());
   } catch (error) {
     status.textContent = `The PC could not be loaded: ${error.message}`;
     status.classList.add('error');
