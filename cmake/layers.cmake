@@ -15,12 +15,15 @@ set(QV_LAYERS
     "removal: qvcopy/shared ui dos convert pc tests: world common"
     "qvcopy: install removal qvcopy/shared ui dos convert pc common tests: world"
     "world: qvcopy qvcopy/shared launcher convert pc common"
-    "frontend/terminal: pc"
-    "frontend: frontend/terminal world convert pc common"
-    "frontend/tools: frontend frontend/terminal world pc"
+    "frontend/screen: pc"
+    "frontend/summary: pc"
+    "frontend/terminal: frontend/screen pc"
+    "frontend: frontend/screen frontend/summary frontend/terminal world convert pc common"
+    "frontend/tools: frontend frontend/screen frontend/terminal world pc"
     "sweep: world pc"
-    "bench: frontend frontend/terminal world qvcopy/shared convert pc"
-    "fuzz: frontend frontend/terminal world dos convert pc")
+    "bench: frontend frontend/screen frontend/terminal world qvcopy/shared convert pc"
+    "fuzz: frontend frontend/screen frontend/terminal world dos convert pc"
+    "web: frontend/screen frontend/summary world pc")
 
 # The libraries' link graph has no circle: every library can be built once all it links are.
 # Only the command line and the terminal link ncurses and libpng.

@@ -14,6 +14,7 @@
 #include "convert/scrambler.h"
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
+#include "pc/host_folder.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
@@ -141,7 +142,7 @@ class DataConversionTest : public ::testing::Test {
   pc::Machine& Machine() {
     if (!machine_) {
       machine_ = builder_.Build('C');
-      pc::DriveTable drives;
+      pc::DriveTable drives(pc::HostFolders());
       pc::DriveConfig hard_disk;
       hard_disk.kind = pc::DriveKind::kHard;
       hard_disk.folder = folder_.parent_path();

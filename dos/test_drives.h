@@ -13,6 +13,7 @@
 #include "dos/services_state.h"
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
+#include "pc/host_folder.h"
 #include "pc/test_pc.h"
 
 namespace dos::testing {
@@ -151,7 +152,7 @@ class DrivePc {
   }
 
   pc::testing::TempDir root_;
-  pc::DriveTable drives_;
+  pc::DriveTable drives_{pc::HostFolders()};
   pc::testing::PcBuilder builder_;
   std::unique_ptr<pc::Machine> machine_;
   pc::DosFileCalls* calls_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
+#include "pc/host_folder.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 
@@ -32,7 +33,7 @@ std::string CheckMedium(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) return path.string() + ": no such file or folder";
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   pc::DriveConfig config;
   config.kind = pc::DriveKind::kFloppy;
   config.folder = path;
@@ -102,7 +103,7 @@ std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
 }
 
 pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::string& error) {
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   for (const DriveSpec& d : o.drives) {
     pc::DriveConfig c;
     c.kind = d.type == DriveType::kFloppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;

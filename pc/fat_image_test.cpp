@@ -10,6 +10,7 @@
 #include "pc/dos_file.h"
 #include "pc/dos_fs.h"
 #include "pc/fat_tools.h"
+#include "pc/host_folder.h"
 #include "pc/test_pc.h"
 
 namespace pc {
@@ -334,11 +335,11 @@ TEST_F(FatImageTest, DriveOnAnImage) {
   EXPECT_EQ(r.cx, 512);
   EXPECT_EQ(r.dx, 713);
   // Another program (here another machine) has the image.
-  DriveTable other;
+  DriveTable other(HostFolders());
   EXPECT_NE(other.Configure('A', a).find("in use by another program"), std::string::npos);
   m.reset();
 
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   EXPECT_EQ(drives.Configure('A', a), "");
   EXPECT_EQ(drives.Find(0)->geometry(), (DiskGeometry{512, 2, 713, 112}));
   DriveConfig c = a;

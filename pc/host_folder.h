@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/drive.h"
 #include "pc/medium.h"
 
 namespace pc {
@@ -73,6 +74,9 @@ class HostFolder : public Medium {
 
   std::shared_ptr<Volume> volume_;
 };
+
+// Host folders as the media of a drive table: DriveTable(HostFolders()).
+FolderMedia HostFolders();
 
 // The extended attribute that holds a host file's DOS attributes.
 inline constexpr const char* kDosAttributeXattr = "user.dos.attr";

@@ -22,6 +22,7 @@
 #include "pc/dos_call.h"
 #include "pc/dos_file_calls.h"
 #include "pc/drive.h"
+#include "pc/host_folder.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/programs.h"
@@ -138,7 +139,7 @@ class PcBuilder {
 
   std::unique_ptr<Machine> Build(char current = 'A') {
     auto m = std::make_unique<Machine>(config, programs);
-    DriveTable drives;
+    DriveTable drives(HostFolders());
     for (auto& [letter, c] : configs_) {
       std::string err = drives.Configure(letter, c);
       if (!err.empty()) throw std::runtime_error("drive " + std::string(1, letter) + ": " + err);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pc/dos_file_calls.h"
+#include "pc/host_folder.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
@@ -94,7 +95,7 @@ CallCounts CountsOf(pc::DriveTable& drives, uint8_t drive) {
 // The run itself, on a PC of its own with C: on `c_medium` (a folder or an image).
 void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& result) {
   pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
   drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_medium));
   for (const std::string& rule : setup.faults) {

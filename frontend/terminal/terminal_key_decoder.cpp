@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "frontend/terminal/screen_dump.h"
+#include "frontend/screen/screen_dump.h"
 #include "pc/bios_keys.h"
 
 namespace frontend {

@@ -6,10 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "frontend/psf_font.h"
-#include "frontend/screen_picture.h"
-#include "frontend/terminal/screen_model.h"
+#include "frontend/console_font.h"
+#include "frontend/png_file.h"
+#include "frontend/screen/screen_model.h"
 #include "pc/dos_file_calls.h"
+#include "pc/host_folder.h"
 #include "pc/kernel.h"
 #include "pc/machine.h"
 #include "pc/test_pc.h"
@@ -27,7 +28,7 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
         const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
   pc::MachineConfig config;
   pc::Machine machine(config, world::StandardPrograms());
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
   a.folder = pc_dir / "media" / "quorvane";
