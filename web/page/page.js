@@ -252,7 +252,7 @@ class Page {
   }
 
   async afresh() {
-    if (!confirm('Forget the hard disks kept in this browser and start with new blank ones?')) return;
+    if (!confirm('Forget the hard disks kept in this browser and start with fresh ones?')) return;
     await this.stopRun();
     try {
       await this.store.forget(kHardDrives);
@@ -264,31 +264,28 @@ class Page {
     this.floppies = { A: 'quorvane', B: 'none' };
     await this.saveNow();
     await this.start();
-    this.say('Started afresh with blank hard disks.');
+    this.say('Started afresh: C: holds only AUTOEXEC.BAT, D: is blank.');
+  }
+
+  // A new visitor's hard disks, as the demo's: C: with a small AUTOEXEC.BAT (which the
+  // installation keeps as AUTOEXEC.QV and the removal puts back), D: blank.
+  freshHardDisk(letter) {
+    const bytes = this.engine.blankHardDisk(undefined, { autoexec: letter === 'C' });
+    return { bytes, name: `${letter.toLowerCase()}.img` };
   }
 
   freshHardDisks() {
-    return {
-      C: { bytes: this.engine.blankHardDisk(), name: 'c.img' },
-      D: { bytes: this.engine.blankHardDisk(), name: 'd.img' },
-    };
+    return { C: this.freshHardDisk('C'), D: this.freshHardDisk('D') };
   }
 
-  // The hard disks kept from an earlier visit; a blank one for a drive with nothing kept (one
-  // blank disk made, copied for the other drive).
+  // The hard disks kept from an earlier visit; a fresh one for a drive with nothing kept.
   async loadHardDisks(kept) {
     this.hard = {};
-    let blank = null;
     for (const letter of kHardDrives) {
       const record = kept[letter];
-      if (record && record.none) {
-        this.hard[letter] = null;
-      } else if (record && record.bytes) {
-        this.hard[letter] = record;
-      } else {
-        const bytes = blank ? blank.slice() : (blank = this.engine.blankHardDisk());
-        this.hard[letter] = { bytes, name: `${letter.toLowerCase()}.img` };
-      }
+      if (record && record.none) this.hard[letter] = null;
+      else if (record && record.bytes) this.hard[letter] = record;
+      else this.hard[letter] = this.freshHardDisk(letter);
     }
   }
 

@@ -100,7 +100,7 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   const { listing, fsck } = h.checkImage(cFile);
   console.log(listing);
   for (const name of ['Directory for ::/QVMAIN', 'QV       EXE', 'QVMAIN   EXE', 'QVPROF', 'QVUSERS  DBF',
-                      'AUTOEXEC BAT', 'BMDRVR   SYS']) {
+                      'AUTOEXEC BAT', 'AUTOEXEC QV', 'BMDRVR   SYS']) {
     assert.ok(listing.includes(name), `mdir shows no ${name}`);
   }
   assert.strictEqual(fsck.status, 0, fsck.out);
