@@ -31,8 +31,8 @@
 
 #include "convert/data_conversion.h"
 #include "convert/log_file.h"
-#include "pc/dos_file_calls.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"
@@ -119,7 +119,7 @@ std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::pat
   world::KeyScriptResult keys = world::ParseKeyScript(script);
   m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   try {
-    m->kernel().RunCommand("A:INSTALL");
+    pc::KernelOf(*m).RunCommand("A:INSTALL");
   } catch (const pc::KeysRanOut&) {
   }
   return m;

@@ -10,7 +10,7 @@
 
 #include "frontend/commands.h"
 #include "frontend/console_font.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "world/standard_programs.h"
 
 namespace frontend {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "install/install_test_pc.h"
-#include "pc/disk_geometry.h"
+#include "pc/drives/disk_geometry.h"
 
 namespace install {
 namespace {
@@ -107,7 +107,7 @@ TEST(AutoexecUpdate, InstallingTwicePutsTheLinesInTwice) {
   pc.Run(ToQuestion("C:\\QVMAIN") + "Y Esc");
   ASSERT_EQ(pc.Read('C', "AUTOEXEC.BAT"), lines + old_file);
   // Declining Bootmoat left the user on drive C; INSTALL is started from A: again.
-  pc.builder.files->dos().SelectDisk(0);
+  pc.builder.files->file_system().SelectDisk(0);
   pc.Run("I Enter Enter Enter Enter Enter Y Esc");  // the update of the first installation
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), lines + lines + old_file);
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), lines + old_file);

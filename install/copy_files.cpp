@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "convert/conversion_paths.h"
-#include "convert/dos_files.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/service_frame.h"
+#include "convert/run_time_file_calls.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/service_frame.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"
@@ -99,7 +99,7 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
     qvcopy::WriteLine(q, kPromptOffset, prompt);
     ui::HideCursor(q.ui);
     WaitKeyOrQuit(q);
-    if (dos::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
+    if (services::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }
@@ -110,8 +110,8 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
 
 // FileExists, where a search that fails ends the run: it says nothing about the file.
 bool Found(qvcopy::QvCopy& q, const std::string& path) {
-  const bool found = dos::FileExists(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  const bool found = services::FileExists(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
   return found;
 }
 
@@ -129,7 +129,7 @@ void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, siz
   const std::string partial = PartialName(to);
   std::string buffer(buffer_bytes, ' ');
   int16_t status = 0;
-  dos::CopyFile(q.dos, from, partial, buffer, status);
+  services::CopyFile(q.dos, from, partial, buffer, status);
   PutInPlace(q, partial, to);
 }
 
@@ -150,7 +150,7 @@ void DeleteOldReadMeFiles(qvcopy::QvCopy& q) {
   for (std::string_view name : kOldReadMeFiles) {
     const std::string path = q.target_dir + std::string(name);
     // An old read-me file that stays does no harm; the copy goes on.
-    if (dos::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
+    if (services::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
   }
 }
 
@@ -191,20 +191,20 @@ void EraseSavedCopies(qvcopy::QvCopy& q) {
 }
 
 void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to) {
-  if (!dos::DosFailed(q.dos)) {
-    const bool there = dos::FileExists(q.dos, to) != 0;
-    if (!dos::DosFailed(q.dos) && there) qvcopy::EraseWithinServices(q, to);
+  if (!services::DosFailed(q.dos)) {
+    const bool there = services::FileExists(q.dos, to) != 0;
+    if (!services::DosFailed(q.dos) && there) qvcopy::EraseWithinServices(q, to);
   }
-  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, to);
-  if (!dos::DosFailed(q.dos)) return;
-  const uint16_t error = dos::DosErrorCode(q.dos);
+  if (!services::DosFailed(q.dos)) services::RenameFile(q.dos, partial, to);
+  if (!services::DosFailed(q.dos)) return;
+  const uint16_t error = services::DosErrorCode(q.dos);
   qvcopy::EraseWithinServices(q, partial);
-  dos::SetDosError(q.dos, error);
+  services::SetDosError(q.dos, error);
   StopAfterFileFailure(q);
 }
 
 void StopAfterFileFailure(qvcopy::QvCopy& q) {
-  const std::string reason = dos::DosErrorText(q.dos, dos::DosErrorCode(q.dos));
+  const std::string reason = services::DosErrorText(q.dos, services::DosErrorCode(q.dos));
   ui::ErrorReport(q.ui, reason, "Unable to continue.  Please correct the problem",
                   "and re-run INSTALL.");
   ui::SetConsoleColour(q.ui, 7, 0);
@@ -223,8 +223,8 @@ void CopyProgramFiles(qvcopy::QvCopy& q) {
   // Before anything is saved: a conversion stopped between deleting a data file and renaming
   // its new content leaves that file missing, and its content only in a temporary file.
   // Inside the services' frame, so that a faulty drive answers with an error, not DOS's prompt.
-  dos::RunService(q.dos, [&q] {
-    convert::DosFiles files(q.ctx.machine);
+  services::RunService(q.dos, [&q] {
+    convert::RunTimeFileCalls files(q.ctx.machine);
     convert::ClearStoppedConversion(files, q.target_dir);
   });
   if (!q.overwrite_data) SaveDataFiles(q);

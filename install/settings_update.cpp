@@ -7,11 +7,11 @@
 
 #include "convert/data_conversion.h"
 #include "convert/settings_file.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/text_files.h"
 #include "install/copy_files.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/text_files.h"
 #include "ui/adapter.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
@@ -62,11 +62,11 @@ void AdaptSettingsFile(qvcopy::QvCopy& q) {
   // Settings that cannot be read would stay the floppy's, not this computer's: the product would
   // run with the wrong directory and password length, so the installation does not go on as if
   // it had succeeded.
-  const uint16_t count = dos::LoadTextFile(q.dos, path);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
-  dos::LineArray lines(size_t{count} + 1);
-  dos::TakeLines(q.dos, lines);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  const uint16_t count = services::LoadTextFile(q.dos, path);
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
+  services::LineArray lines(size_t{count} + 1);
+  services::TakeLines(q.dos, lines);
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
 
   const std::vector<std::string> adapted = convert::AdaptSettingsLines(
       std::span<const std::string>(lines).subspan(1), q.colour_monitor, q.target_dir);
@@ -75,7 +75,7 @@ void AdaptSettingsFile(qvcopy::QvCopy& q) {
   // the disk's settings file as it was, and the installation does not go on as if it had
   // succeeded.
   const std::string partial = q.target_dir + "\\QVPROF.$$T";
-  dos::SaveTextFile(q.dos, partial, lines);
+  services::SaveTextFile(q.dos, partial, lines);
   PutInPlace(q, partial, path);
 }
 
@@ -86,7 +86,7 @@ void UpdateSettingsOrData(qvcopy::QvCopy& q) {
     ConvertEarlierDataFiles(q);
   else
     AdaptSettingsFile(q);
-  dos::ChangeDirectory(q.dos, q.target_dir);
+  services::ChangeDirectory(q.dos, q.target_dir);
 }
 
 }  // namespace install

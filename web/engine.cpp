@@ -5,10 +5,10 @@
 #include "frontend/screen/screen_dump.h"
 #include "frontend/screen/screen_model.h"
 #include "frontend/screen/screen_picture.h"
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/fat_image.h"
-#include "pc/kernel.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/drives/fat_image.h"
+#include "pc/kernel/kernel.h"
 #include "world/key_script.h"
 #include "world/standard_programs.h"
 
@@ -110,6 +110,7 @@ std::string Engine::Prepare(const RunRequest& request) {
   config.adapter = *adapter;
   config.real_time_clock = request.real_time;
   machine_ = std::make_unique<pc::Machine>(config, world::StandardPrograms());
+  pc::BootDos(*machine_);
   pc::DriveTable table;  // images only: a page has no host folders
   std::optional<uint8_t> first;
   before_.clear();
@@ -119,7 +120,7 @@ std::string Engine::Prepare(const RunRequest& request) {
     if (!first) first = i;
     pc::DriveConfig c;
     c.kind = d.floppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
-    c.folder = d.image;
+    c.path = d.image;
     if (std::string error = table.Configure(static_cast<char>('A' + i), c); !error.empty())
       return error;
     if (!d.floppy) before_.push_back(SnapshotImage(d.image));
@@ -167,7 +168,7 @@ void Engine::Run() {
   std::string ended = "exit", error;
   int exit = 0;
   try {
-    pc::ExecResult res = machine_->kernel().RunCommand(request_.command);
+    pc::ExecResult res = pc::KernelOf(*machine_).RunCommand(request_.command);
     if (res.error != 0) {
       ended = "error";
       exit = 255;
@@ -371,7 +372,7 @@ std::string Engine::ImageIn(char letter) const {
   if (!index) return {};
   if (files_) {
     const pc::Drive* drive = files_->drives().Find(*index);
-    return drive && drive->medium() ? drive->folder().string() : std::string();
+    return drive && drive->medium() ? drive->path().string() : std::string();
   }
   return drives_[*index].present ? drives_[*index].image : std::string();
 }

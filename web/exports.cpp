@@ -11,8 +11,8 @@
 
 #include "frontend/screen/screen_dump.h"
 #include "pc/bios_keys.h"
-#include "pc/fat_format.h"
-#include "pc/fat_image.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/fat_image.h"
 #include "web/engine.h"
 #include "world/disk_images.h"
 #include "world/media.h"

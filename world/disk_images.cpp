@@ -5,9 +5,9 @@
 #include <span>
 #include <system_error>
 
-#include "pc/dos_name.h"
-#include "pc/fat_image.h"
-#include "pc/medium_copy.h"
+#include "pc/drives/dos_name.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/medium_copy.h"
 
 namespace world {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos_stamp.h"
-#include "pc/fat_format.h"
-#include "pc/medium.h"
+#include "pc/drives/dos_stamp.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/medium.h"
 #include "world/media.h"
 
 namespace world {

@@ -10,8 +10,8 @@
 #include "convert/log_file.h"
 #include "convert/scrambler.h"
 #include "convert/user_file.h"
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/standard_programs.h"
 
@@ -91,13 +91,13 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
   b.programs = StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = dir.path() / "quorvane";
+  a.path = dir.path() / "quorvane";
   b.Configure('A', a);
   b.Drive('C');
   auto m = b.Build('A');
   m->keyboard().SetSource(std::make_shared<pc::QueueKeySource>());
   try {
-    m->kernel().RunCommand("INSTALL");
+    pc::KernelOf(*m).RunCommand("INSTALL");
   } catch (const pc::KeysRanOut&) {
     // QVCOPY waits in its menu: the launcher got that far.
   }

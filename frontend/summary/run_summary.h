@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/medium.h"
+#include "pc/drives/medium.h"
 
 namespace frontend {
 
