@@ -40,6 +40,7 @@ function main(argv) {
   });
   server.listen(port, '127.0.0.1', () => {
     process.stdout.write(`http://127.0.0.1:${server.address().port}/\n`);
+    if (process.stdout.isTTY) process.stderr.write(`serving ${root}; Ctrl+C stops it\n`);
   });
   for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => server.close(() => process.exit(0)));
   return undefined;

@@ -103,6 +103,7 @@ h.withPage(async ({ config, scratch, server, browser }) => {
                       'AUTOEXEC BAT', 'AUTOEXEC QV', 'BMDRVR   SYS']) {
     assert.ok(listing.includes(name), `mdir shows no ${name}`);
   }
+  console.log(fsck.out);
   assert.strictEqual(fsck.status, 0, fsck.out);
 
   // The page's recording, replayed natively on the disks the page started from.
