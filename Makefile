@@ -17,6 +17,9 @@ WEB_TEST_DEB_PACKAGES := chromium-headless-shell
 # `make web-serve`: the page on http://127.0.0.1:WEB_PORT/.
 WEB_PORT ?= 8023
 
+# CMake's own make runs below this one: no "Entering/Leaving directory" lines for each of them.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web web-serve web-test-deps bench-web web-screenshots
 
 all: build

@@ -23,7 +23,7 @@ set(QV_LAYERS
     "frontend/terminal: frontend/screen pc tests: harness pc/drives"
     "frontend: frontend/screen frontend/summary frontend/terminal world convert pc/dosfs pc/kernel pc pc/drives common tests: harness"
     "harness: frontend frontend/screen frontend/summary frontend/terminal world qvcopy install removal qvcopy/shared ui services convert launcher pc/dosfs pc/kernel pc pc/drives common"
-    "frontend/tools: frontend frontend/screen frontend/terminal harness world pc/dosfs pc/kernel pc"
+    "frontend/tools: frontend frontend/screen frontend/terminal harness world pc/dosfs pc/kernel pc pc/drives"
     "sweep: harness world pc/dosfs pc/kernel pc pc/drives"
     "bench: frontend frontend/screen frontend/terminal harness world qvcopy/shared convert pc/dosfs pc pc/drives"
     "fuzz: frontend frontend/screen frontend/terminal world services convert pc/dosfs pc pc/drives"

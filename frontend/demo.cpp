@@ -12,6 +12,7 @@
 
 #include "pc/drives/fat_format.h"
 #include "pc/drives/fat_image.h"
+#include "pc/drives/host_attributes.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/medium_copy.h"
 #include "world/disk_images.h"
@@ -50,13 +51,14 @@ uint64_t Digest(const std::filesystem::path& path) {
 
 // A blank hard-disk image, made once, holding AUTOEXEC.BAT when `with_autoexec` and, when
 // `earlier` names a folder, a copy of it in \QVMAIN; what the image holds already is kept.
-std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_autoexec,
-                               const std::filesystem::path& earlier, DemoSetUp& result) {
+std::string SetUpHardDiskImage(const std::filesystem::path& image, const pc::FormatOptions& format,
+                               bool with_autoexec, const std::filesystem::path& earlier,
+                               DemoSetUp& result) {
   if (!std::filesystem::exists(image)) {
     std::string error;
     std::optional<pc::FatLayout> layout = pc::HardDiskLayout(kDemoHardDiskBytes, error);
     if (!layout) return error;
-    error = pc::WriteBlankImage(image, *layout, {"", world::StampNow(), 0});
+    error = pc::WriteBlankImage(image, *layout, format);
     if (!error.empty()) return error;
   }
   if (!with_autoexec && earlier.empty()) return {};
@@ -105,9 +107,52 @@ std::filesystem::path DemoFloppyPath(const std::filesystem::path& dir, std::stri
   return dir / "media" / (std::string(disk) + (images ? ".img" : ""));
 }
 
+namespace {
+
+// What the PC has of the other set of disks than the run's (folders or images), in a note.
+std::optional<std::string> OtherDisksNote(const std::filesystem::path& dir, bool images) {
+  auto there = [&](bool as_images) {
+    std::error_code ec;
+    for (const DemoDrive& drive : kDemoDrives) {
+      if (std::filesystem::exists(DemoDiskPath(dir, drive, as_images), ec)) return true;
+    }
+    return false;
+  };
+  if (!there(!images)) return std::nullopt;
+  auto paths = [&](bool as_images) {
+    return DemoDiskPath(dir, kDemoDrives[0], as_images).string() + ", " +
+           DemoDiskPath(dir, kDemoDrives[1], as_images).string();
+  };
+  const char* kind = images ? "images" : "folders";
+  const char* other_kind = images ? "folders" : "images";
+  if (there(images)) {
+    return std::string("this PC has its disks as folders and as images: this run uses the ") +
+           kind + " (" + paths(images) + ")";
+  }
+  return std::string("this PC has its disks C: and D: as ") + other_kind + " (" + paths(!images) +
+         "); " + (images ? "--images makes" : "without --images the demo makes") +
+         " a second set as " + kind + " (" + paths(images) + "), which this run uses";
+}
+
+}  // namespace
+
 DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images) {
   DemoSetUp result;
   std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) {
+    // Only the demo's own folder is made: a mistyped path makes nothing elsewhere.
+    const std::filesystem::path parent = dir.parent_path().empty() ? "." : dir.parent_path();
+    if (!std::filesystem::is_directory(parent, ec)) {
+      result.error = "cannot set up the demo PC in " + dir.string() + ": " + parent.string() +
+                     " is not there (the demo makes its own folder only)";
+      return result;
+    }
+    if (!std::filesystem::create_directory(dir, ec) && ec) {
+      result.error = "cannot create " + dir.string() + ": " + ec.message();
+      return result;
+    }
+  }
+  if (std::optional<std::string> note = OtherDisksNote(dir, images)) result.notes.push_back(*note);
   if (!std::filesystem::exists(dir / "media" / "quorvane" / "INSTALL.EXE")) {
     result.error = world::WriteMedia(dir / "media");
     if (!result.error.empty()) return result;
@@ -117,9 +162,15 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images)
     if (!result.error.empty()) return result;
   }
   if (images) {
+    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (after the
+    // floppies' two, should they be made in the same second).
+    const pc::DosStamp now = world::StampNow();
     for (const DemoDrive& drive : kDemoDrives) {
       const bool c = drive.letter == 'C';
-      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), c,
+      const pc::FormatOptions format = {
+          std::string("DEMO-") + drive.letter, now,
+          pc::VolumeIdFromStamp(now) + (static_cast<uint32_t>(drive.letter - 'C' + 2) << 16)};
+      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), format, c,
                                         c && earlier ? dir / "media" / "earlier" : "", result);
       if (!result.error.empty()) return result;
     }

@@ -170,13 +170,8 @@ EMSCRIPTEN_KEEPALIVE int qv_key_for_char(int c) {
 // Writes one of the floppies (quorvane, bootmoat) as a 1.44 MB image at `path`.
 EMSCRIPTEN_KEEPALIVE const char* qv_write_floppy(WebModule* m, const char* disk, const char* path) {
   const std::string which = disk;
-  const pc::FatLayout floppy = pc::FloppyLayout(pc::FloppyFormat::k1440K);
-  if (which == "quorvane")
-    return m->Hand(world::WriteDiskImage(world::QuorvaneDiskFiles(), path, floppy, "QUORVANE",
-                                         world::StampNow()));
-  if (which == "bootmoat")
-    return m->Hand(world::WriteDiskImage(world::BootmoatDiskFiles(), path, floppy, "BOOTMOAT",
-                                         world::StampNow()));
+  if (which == "quorvane") return m->Hand(world::WriteQuorvaneImage(path, world::StampNow()));
+  if (which == "bootmoat") return m->Hand(world::WriteBootmoatImage(path, world::StampNow()));
   return m->Hand("no disk " + which);
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "pc/drives/dos_name.h"
+#include "pc/drives/fat_format.h"
 #include "pc/drives/fat_image.h"
 #include "pc/drives/medium_copy.h"
 
@@ -49,11 +50,11 @@ std::string WriteFiles(pc::Medium& disk, std::vector<MediaFile> files, pc::DosSt
 }
 
 std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::filesystem::path& image,
-                           const pc::FatLayout& layout, std::string_view label,
+                           const pc::FatLayout& layout, const pc::FormatOptions& format,
                            pc::DosStamp stamp) {
   std::filesystem::path partial = image;
   partial += ".new";
-  std::string error = pc::WriteBlankImage(partial, layout, {std::string(label), stamp, 0});
+  std::string error = pc::WriteBlankImage(partial, layout, format);
   if (!error.empty()) return error;
   {
     pc::FatImageOpen opened = pc::OpenFatImage(partial, {});
@@ -70,12 +71,20 @@ std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::files
   return "cannot write " + image.string() + ": " + error;
 }
 
+std::string WriteQuorvaneImage(const std::filesystem::path& image, pc::DosStamp stamp) {
+  return WriteDiskImage(QuorvaneDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
+                        {"QUORVANE", stamp, pc::VolumeIdFromStamp(stamp)}, stamp);
+}
+
+std::string WriteBootmoatImage(const std::filesystem::path& image, pc::DosStamp stamp) {
+  return WriteDiskImage(BootmoatDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
+                        {"BOOTMOAT", stamp, pc::VolumeIdFromStamp(stamp) + (uint32_t{1} << 16)},
+                        stamp);
+}
+
 std::string WriteMediaImages(const std::filesystem::path& dir, pc::DosStamp stamp) {
-  const pc::FatLayout floppy = pc::FloppyLayout(pc::FloppyFormat::k1440K);
-  std::string error =
-      WriteDiskImage(QuorvaneDiskFiles(), dir / "quorvane.img", floppy, "QUORVANE", stamp);
-  if (error.empty())
-    error = WriteDiskImage(BootmoatDiskFiles(), dir / "bootmoat.img", floppy, "BOOTMOAT", stamp);
+  std::string error = WriteQuorvaneImage(dir / "quorvane.img", stamp);
+  if (error.empty()) error = WriteBootmoatImage(dir / "bootmoat.img", stamp);
   return error;
 }
 

@@ -18,15 +18,21 @@ namespace world {
 // holds them in the same slots). Returns an empty string, or the file that failed and how.
 std::string WriteFiles(pc::Medium& disk, std::vector<MediaFile> files, pc::DosStamp stamp);
 
-// A blank image of this layout under the volume label, holding the files (WriteFiles), all
-// stamped `stamp`. The image is written whole under a temporary name and then renamed into
-// place, so an existing image is replaced only by a complete one. Returns an empty string, or
-// what went wrong.
+// A blank image of this layout formatted with `format` (label, its stamp, serial), holding the
+// files (WriteFiles), all stamped `stamp`. The image is written whole under a temporary name and
+// then renamed into place, so an existing image is replaced only by a complete one. Returns an
+// empty string, or what went wrong.
 std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::filesystem::path& image,
-                           const pc::FatLayout& layout, std::string_view label, pc::DosStamp stamp);
+                           const pc::FatLayout& layout, const pc::FormatOptions& format,
+                           pc::DosStamp stamp);
 
-// The two floppies of WriteMedia as 1.44 MB images in `dir`: quorvane.img (label QUORVANE) and
-// bootmoat.img (label BOOTMOAT).
+// The floppies as 1.44 MB images made at `stamp`: the Quorvane disk (label QUORVANE) and the
+// Bootmoat disk (label BOOTMOAT), each with a serial number of its own (the two made in one
+// second too).
+std::string WriteQuorvaneImage(const std::filesystem::path& image, pc::DosStamp stamp);
+std::string WriteBootmoatImage(const std::filesystem::path& image, pc::DosStamp stamp);
+
+// The two floppies of WriteMedia in `dir`: quorvane.img and bootmoat.img.
 std::string WriteMediaImages(const std::filesystem::path& dir, pc::DosStamp stamp);
 
 // The DOS stamp of the host's clock now, in UTC as the host folders keep stamps.

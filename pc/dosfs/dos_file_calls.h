@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 #include "pc/drives/drive.h"
 #include "pc/kernel/drive_layer.h"
 
