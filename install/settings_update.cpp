@@ -56,6 +56,16 @@ bool AskColourMonitor(qvcopy::QvCopy& q) {
   }
 }
 
+// After LoadTextFile failed: whether it refused an empty file, rather than a read that stopped
+// short. The error number stays as it was.
+bool IsEmptyFile(qvcopy::QvCopy& q, const std::string& path) {
+  const uint16_t error = dos::DosErrorCode(q.dos);
+  if (error != dos::kInputPastEnd) return false;
+  const bool empty = dos::FileExists(q.dos, path) != 0 && dos::FoundFileSize(q.dos) == 0;
+  dos::SetDosError(q.dos, error);
+  return empty;
+}
+
 void AdaptSettingsFile(qvcopy::QvCopy& q) {
   q.colour_monitor = AskColourMonitor(q);
   const std::string path = q.target_dir + "\\QVPROF.";
@@ -63,7 +73,12 @@ void AdaptSettingsFile(qvcopy::QvCopy& q) {
   // run with the wrong directory and password length, so the installation does not go on as if
   // it had succeeded.
   const uint16_t count = dos::LoadTextFile(q.dos, path);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  if (dos::DosFailed(q.dos)) {
+    // An empty file has no lines to adapt (the line arrays refuse it with "Input past end"): it
+    // stays as the disk gave it, and the installation goes on without a word.
+    if (IsEmptyFile(q, path)) return;
+    StopAfterFileFailure(q);
+  }
   dos::LineArray lines(size_t{count} + 1);
   dos::TakeLines(q.dos, lines);
   if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);

@@ -111,6 +111,22 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
   }
 }
 
+// An empty settings file cannot be read as lines (the line arrays refuse it with "Input past
+// end"); the installation goes on without a word and the file stays as the disk gave it.
+TEST(FreshSettings, AnEmptySettingsFileIsLeftAsItIsWithoutAWord) {
+  InstallPc pc;
+  pc.Write('A', "QVPROF", "");
+  pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
+  const Snapshot& next = pc.snapshots.at("next");
+  EXPECT_TRUE(
+      TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.", kText));
+  EXPECT_EQ(next.beeps, 2);  // the colour question's and the AUTOEXEC.BAT screen's
+  EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF"));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), "");
+  EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
+  EXPECT_EQ(pc.CurrentDirectory('C'), "\\QVMAIN");
+}
+
 TEST(DataConversion, FilesAlreadyConvertedCountAsSuccess) {
   InstallPc pc;
   // An installation whose data files are the current ones: its log makes the conversion stop

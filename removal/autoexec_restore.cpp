@@ -60,15 +60,12 @@ bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
 void RestoreBackup(qvcopy::QvCopy& q) {
   qvcopy::BlankLine(q, kProgressOffset);
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
+  // The backup is put back whatever its length: the installation makes it by renaming the old
+  // file, so an empty one is the true copy of an empty AUTOEXEC.BAT.
   const bool backup = dos::FileExists(q.dos, kBackupFile) != 0;
-  const uint32_t backup_bytes = dos::FoundFileSize(q.dos);
   if (dos::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
   const bool present = dos::FileExists(q.dos, kBatchFile) != 0;
   if (dos::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  // An empty backup of a file that is not empty is no copy of it: a read fault while it was
-  // made leaves one.
-  if (present && backup_bytes == 0 && dos::FoundFileSize(q.dos) != 0)
-    return ReportNotRestored(q, "C:\\AUTOEXEC.QV is empty.");
   dos::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
   const std::string_view backup_name =
       dos::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
