@@ -81,7 +81,7 @@ screenshots: build
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos qvcopy install removal convert world frontend common bench sweep fuzz -name '*.cpp' -o -name '*.h' \
+	find pc services harness launcher ui qvcopy install removal convert world frontend common bench sweep fuzz -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

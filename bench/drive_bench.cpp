@@ -31,8 +31,8 @@
 
 #include "convert/data_conversion.h"
 #include "convert/log_file.h"
-#include "pc/dos_file_calls.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"

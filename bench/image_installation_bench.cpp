@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/fat_format.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"

@@ -5,22 +5,31 @@
 # "tests:".
 set(QV_LAYERS
     "common:"
-    "pc:"
-    "launcher: pc common"
-    "ui: pc"
-    "dos: pc"
-    "convert: pc"
-    "qvcopy/shared: ui dos pc"
-    "install: qvcopy/shared ui dos convert pc tests: world"
-    "removal: qvcopy/shared ui dos convert pc tests: world common"
-    "qvcopy: install removal qvcopy/shared ui dos convert pc common tests: world"
-    "world: qvcopy qvcopy/shared launcher convert pc common"
-    "frontend/terminal: pc"
-    "frontend: frontend/terminal world convert pc common"
-    "frontend/tools: frontend frontend/terminal world pc"
-    "sweep: world pc"
-    "bench: frontend frontend/terminal world qvcopy/shared convert pc"
-    "fuzz: frontend frontend/terminal world dos convert pc")
+    "pc/drives: tests: harness pc/dosfs"
+    "pc: tests: harness"
+    "pc/kernel: pc tests: harness"
+    "pc/dosfs: pc/kernel pc pc/drives tests: harness"
+    "launcher: pc common tests: harness"
+    "ui: pc tests: harness pc/dosfs pc/drives"
+    "services: pc tests: harness pc/dosfs pc/drives"
+    "convert: pc tests: harness pc/kernel pc/dosfs pc/drives"
+    "qvcopy/shared: ui services pc"
+    "install: qvcopy/shared ui services convert pc tests: world harness pc/drives"
+    "removal: qvcopy/shared ui services convert pc tests: world common harness"
+    "qvcopy: install removal qvcopy/shared ui services convert pc common tests: world"
+    "world: qvcopy qvcopy/shared launcher convert pc/kernel pc pc/drives common tests: harness"
+    "frontend/terminal: pc tests: harness pc/drives"
+    "frontend: frontend/terminal world convert pc/dosfs pc/kernel pc pc/drives common tests: harness"
+    "harness: frontend frontend/terminal world qvcopy install removal qvcopy/shared ui services convert launcher pc/dosfs pc/kernel pc pc/drives common"
+    "frontend/tools: frontend frontend/terminal harness world pc/dosfs pc/kernel pc"
+    "sweep: harness world pc/dosfs pc/kernel pc pc/drives"
+    "bench: frontend frontend/terminal harness world qvcopy/shared convert pc/dosfs pc pc/drives"
+    "fuzz: frontend frontend/terminal world services convert pc/dosfs pc pc/drives")
+
+# Includes that break the layers for now, each as "file folder": none may be added.
+set(QV_LAYER_EXCEPTIONS
+    # The machine still builds the DOS kernel itself.
+    "pc/machine.cpp pc/kernel")
 
 # The libraries' link graph has no circle: every library can be built once all it links are.
 # Only the command line and the terminal link ncurses and libpng.

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "convert/scrambler.h"
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/kernel.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 
 namespace convert {
 namespace {

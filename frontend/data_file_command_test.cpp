@@ -8,7 +8,7 @@
 
 #include "convert/scrambler.h"
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace convert {
 namespace {

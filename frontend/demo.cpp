@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "frontend/dos_error_text.h"
-#include "pc/fat_format.h"
-#include "pc/fat_image.h"
-#include "pc/host_folder.h"
-#include "pc/medium_copy.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/host_folder.h"
+#include "pc/drives/medium_copy.h"
 #include "world/disk_images.h"
 #include "world/media.h"
 
@@ -70,7 +70,7 @@ std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_aut
   }
   if (!with_autoexec && earlier.empty()) return {};
   pc::FatImageOpen opened = pc::OpenFatImage(image, {});
-  if (!opened.medium) return image.string() + ": " + opened.error;
+  if (!opened.medium) return opened.error;  // it names the image
   pc::Medium& disk = *opened.medium;
   const pc::DosStamp now = world::StampNow();
   const pc::DosPath autoexec = {*pc::ParseDosName("AUTOEXEC.BAT")};

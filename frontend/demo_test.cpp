@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {
@@ -158,6 +158,18 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   ASSERT_EQ(again.notes.size(), 1u);
   EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
   EXPECT_EQ(pc::testing::ReadHostFile(c), before);
+}
+
+// A hard-disk image that is no disk is refused, its path named once.
+TEST(Demo, AHardDiskImageThatIsNoDiskIsNamedOnce) {
+  pc::testing::TempDir dir;
+  ASSERT_EQ(SetUpDemo(dir.path(), false, true).error, "");
+  const std::string c = DemoDiskPath(dir.path(), kDemoDrives[0], true).string();
+  std::filesystem::resize_file(c, 0);
+  std::filesystem::resize_file(c, 4096);
+  const std::string error = SetUpDemo(dir.path(), false, true).error;
+  ASSERT_NE(error.find(c), std::string::npos) << error;
+  EXPECT_EQ(error.find(c), error.rfind(c)) << error;
 }
 
 }  // namespace

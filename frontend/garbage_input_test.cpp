@@ -13,7 +13,7 @@
 #include "convert/user_file.h"
 #include "frontend/options.h"
 #include "frontend/psf_font.h"
-#include "pc/fault.h"
+#include "pc/drives/fault.h"
 #include "pc/programs.h"
 #include "world/key_script.h"
 

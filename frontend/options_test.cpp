@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {
@@ -196,6 +196,8 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
   const auto d = dir_.path();
   std::ofstream(d / "plain-file") << "not a disk";
   std::filesystem::create_directories(d / "folder");
+  std::filesystem::create_directories(d / "c" / "SUB");
+  const std::string image = (d / "media" / "quorvane.img").string();
   const std::string a = (d / "media" / "quorvane").string();
   struct Case {
     std::string script;  // empty: --keys names the folder
@@ -213,6 +215,14 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
       {"", "", "is a folder, not a key script"},
       {"Enter\n", "--media 'Other=" + (d / "gone").string() + "'",
        "--media Other: " + (d / "gone").string() + ": no such file or folder"},
+      // Another drive's disk, whole or in part, as the drives stand at that line.
+      {"!insert A: " + image + "\n", "--drive B:" + Q(image),
+       "line 1: !insert A: " + image + " is the same image as drive B:"},
+      {"x\n!insert A: " + (d / "c" / "SUB").string() + "\n", "",
+       "line 2: !insert A: " + (d / "c" / "SUB").string() + " overlaps drive C: (" +
+           (d / "c").string() + ")"},
+      {"!insert A: " + image + "\nx\n!insert B: " + image + "\n", "--drive B:empty",
+       "line 3: !insert B: " + image + " is the same image as drive A:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -226,31 +236,31 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
             Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
         2);
     std::string err = ReadHostFile(d / "err");
-    EXPECT_EQ(err.rfind("qvpc run: ", 0), 0u) << err;
+    // A fault of the script is named by its file and line.
+    const std::string prefix = c.message.rfind("--media", 0) == 0
+                                   ? std::string("qvpc run: ")
+                                   : "qvpc run: " + keys.string() + ": ";
+    EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find(c.message), err.rfind(c.message)) << "named twice: " << err;
     EXPECT_LT(err.size(), 300u);
     EXPECT_FALSE(std::filesystem::exists(d / "report"));  // the run never started
   }
 }
 
-// A disk change that passed the checks but fails in the run (here the folder is inside C:'s) is
-// said on standard error and in the report, beside how the run ended.
-TEST_F(QvpcCli, ADiskChangeThatFailsInTheRunIsReported) {
+// Two drives on one image through two names (a hard link) are said to be so, not taken for a
+// program that holds the image.
+TEST_F(QvpcCli, TwoDrivesOnHardLinksToOneImageAreTheSameImage) {
   const auto d = dir_.path();
-  std::filesystem::create_directories(d / "c" / "SUB");
-  std::ofstream(d / "keys") << "!insert A: " << (d / "c" / "SUB").string() << "\nx\n";
-  EXPECT_EQ(
-      Run("run --drive A:" + Q(d / "media" / "quorvane") + " --drive C:" + Q(d / "c") + " --keys " +
-          Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
-      255);
-  const std::string change =
-      "key script line 1: drive A: " + (d / "c" / "SUB").string() + " overlaps drive C:";
-  std::string err = ReadHostFile(d / "err");
-  EXPECT_NE(err.find("qvpc run: " + change), std::string::npos) << err;
-  EXPECT_NE(err.find("qvpc run: the key script ran out"), std::string::npos) << err;
-  std::string report = ReadHostFile(d / "report");
-  EXPECT_NE(report.find("\"ended\":\"keys-ran-out\""), std::string::npos) << report;
-  EXPECT_NE(report.find("waited for a key; " + change), std::string::npos) << report;
+  const auto image = d / "media" / "quorvane.img";
+  std::filesystem::create_hard_link(image, d / "link.img");
+  std::ofstream(d / "keys") << "x\n";
+  EXPECT_EQ(Run("run --drive A:" + Q(image) + " --drive B:" + Q(d / "link.img") + " --keys " +
+                Q(d / "keys") + " A:INSTALL 2> " + Q(d / "err")),
+            2);
+  EXPECT_EQ(ReadHostFile(d / "err"), "qvpc run: --drive: drive B: " + (d / "link.img").string() +
+                                         " is the same image as drive A: (" + image.string() +
+                                         ")\n");
 }
 
 TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -8,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "frontend/commands.h"
 #include "frontend/dos_error_text.h"
 #include "frontend/options.h"
+#include "frontend/output_file.h"
 #include "frontend/psf_font.h"
 #include "frontend/report.h"
 #include "frontend/run_recording.h"
@@ -21,8 +24,8 @@
 #include "frontend/terminal/screen_model.h"
 #include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_run.h"
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"
@@ -32,7 +35,7 @@ namespace frontend {
 
 namespace {
 
-// The whole file, or an error message.
+// The whole key script, or why it cannot be read.
 std::string ReadWhole(const std::string& path, std::string& out) {
   std::ostringstream ss;
   if (path == "-") {
@@ -41,13 +44,18 @@ std::string ReadWhole(const std::string& path, std::string& out) {
     return {};
   }
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return path + " is a folder, not a key script";
+  if (std::filesystem::is_directory(path, ec)) return "is a folder, not a key script";
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read key script " + path;
+  if (!in) return "cannot read it: " + std::generic_category().message(errno);
   ss << in.rdbuf();
-  if (in.bad()) return "cannot read key script " + path;
+  if (in.bad()) return "cannot read it: " + std::generic_category().message(errno);
   out = ss.str();
   return {};
+}
+
+// How messages name the key script: its path, as given.
+std::string ScriptName(const std::string& keys_path) {
+  return keys_path == "-" ? "standard input" : keys_path;
 }
 
 class Output {
@@ -57,13 +65,9 @@ class Output {
   std::ostream& Message() { return err_ << command_ << ": "; }
 
   bool WriteWhole(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-    if (!out) {
-      Message() << "cannot write " << path << "\n";
-      return false;
-    }
-    return true;
+    std::string problem = WriteOutputFile(path, data);
+    if (!problem.empty()) Message() << CannotWrite(path, problem) << "\n";
+    return problem.empty();
   }
 
  private:
@@ -121,6 +125,15 @@ std::string LoadError(const RunOptions& o, uint16_t error) {
 int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& err,
                    RunOutcome* outcome) {
   Output output(command, err);
+  // The files the run will write: a run worked through at the terminal is not lost at its end.
+  for (const std::string* path : {&o.record_path, &o.cast_path, &o.screen_path, &o.attrs_path,
+                                  &o.png_path, &o.transcript_path, &o.log_path, &o.report_path}) {
+    if (path->empty()) continue;
+    if (std::string problem = OutputFileProblem(*path); !problem.empty()) {
+      output.Message() << CannotWrite(*path, problem) << "\n";
+      return 2;
+    }
+  }
   const bool on_terminal = o.keys_path.empty();
   if (on_terminal && !isatty(STDIN_FILENO)) {
     output.Message() << "no --keys given and standard input is not a terminal\n";
@@ -136,16 +149,17 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (!on_terminal) {
     std::string script;
     if (std::string error = ReadWhole(o.keys_path, script); !error.empty()) {
-      output.Message() << error << "\n";
+      output.Message() << ScriptName(o.keys_path) << ": " << error << "\n";
       return 2;
     }
     keys = world::ParseKeyScript(script);
     std::filesystem::path script_dir = o.keys_path == "-"
                                            ? std::filesystem::path(".")
                                            : std::filesystem::path(o.keys_path).parent_path();
-    if (keys.error.empty()) keys.error = PrepareMediaSteps(keys.steps, script_dir, o);
+    if (keys.error.empty())
+      keys.error = PrepareScriptSteps(keys.steps, script_dir, o, !o.png_path.empty());
     if (!keys.error.empty()) {
-      output.Message() << o.keys_path << ": " << keys.error << "\n";
+      output.Message() << ScriptName(o.keys_path) << ": " << keys.error << "\n";
       return 2;
     }
   }
@@ -262,8 +276,9 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   // reported whatever else happened.
   const std::string run_error = report.error;
   if (source && !source->error().empty()) {
-    output.Message() << source->error() << "\n";
-    report.error += (report.error.empty() ? "" : "; ") + source->error();
+    const std::string change = ScriptName(o.keys_path) + ": " + source->error();
+    output.Message() << change << "\n";
+    report.error += (report.error.empty() ? "" : "; ") + change;
   }
 
   auto [row, col] = machine.video().CursorPos(machine.video().active_page());

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "world/standard_programs.h"
 
 namespace frontend {

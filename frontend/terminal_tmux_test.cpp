@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/fat_format.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "world/standard_programs.h"
 
 namespace frontend {

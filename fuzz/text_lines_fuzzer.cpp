@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/error_state.h"
-#include "dos/services_state.h"
-#include "dos/strrest.h"
 #include "fuzz/fuzz_check.h"
 #include "pc/machine.h"
 #include "pc/programs.h"
+#include "services/error_state.h"
+#include "services/services_state.h"
+#include "services/strrest.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/text_files.h"
 #include "install/copy_files.h"
 #include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/text_files.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
 #include "ui/message_box.h"

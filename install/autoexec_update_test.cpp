@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "install/install_test_pc.h"
-#include "pc/disk_geometry.h"
+#include "pc/drives/disk_geometry.h"
 
 namespace install {
 namespace {

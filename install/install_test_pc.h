@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "convert/scrambler.h"
-#include "pc/drive.h"
+#include "harness/test_pc.h"
+#include "pc/drives/drive.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "dos/drive_services.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/drive_services.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/launcher_switch.h"
+#include "harness/test_pc.h"
 #include "pc/psp.h"
-#include "pc/test_pc.h"
 
 namespace launcher {
 namespace {

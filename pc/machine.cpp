@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "pc/bda.h"
-#include "pc/kernel.h"
+#include "pc/kernel/kernel.h"
 
 namespace pc {
 

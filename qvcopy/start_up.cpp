@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/launcher_switch.h"
-#include "dos/drive_services.h"
 #include "install/install_dialog.h"
 #include "qvcopy/main_menu.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/removal_dialog.h"
+#include "services/drive_services.h"
 #include "ui/adapter.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/service_frame.h"
 #include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/erase_files.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/service_frame.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/erase_files.h"
+#include "services/drive_services.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"

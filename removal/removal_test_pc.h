@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/launcher_switch.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/drive_services.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/screen.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "sweep/sweep.h"
 #include "world/media.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "sweep/image_disk.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"

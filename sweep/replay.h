@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/fault.h"
+#include "pc/drives/fault.h"
 
 namespace sweep {
 

@@ -1,6 +1,6 @@
 #include "sweep/scenarios.h"
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace sweep {
 

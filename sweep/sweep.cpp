@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace sweep {
 

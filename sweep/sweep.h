@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/fault.h"
+#include "pc/drives/fault.h"
 #include "sweep/invariants.h"
 
 namespace sweep {

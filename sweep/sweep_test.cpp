@@ -6,8 +6,8 @@
 #include <array>
 #include <iostream>
 
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "sweep/image_disk.h"
 #include "world/media.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
 #include "ui/test_support.h"
 
 namespace ui {

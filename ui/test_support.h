@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/test_pc.h"
 #include "pc/bios_keys.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "ui/screen_state.h"
 
 namespace ui::testing {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <system_error>
 
-#include "pc/fat_image.h"
-#include "pc/host_folder.h"
-#include "pc/medium_copy.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/host_folder.h"
+#include "pc/drives/medium_copy.h"
 
 namespace world {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/fat_format.h"
+#include "pc/drives/fat_format.h"
 
 namespace world {
 

@@ -10,8 +10,8 @@
 #include "convert/log_file.h"
 #include "convert/scrambler.h"
 #include "convert/user_file.h"
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/standard_programs.h"
 

@@ -1,8 +1,8 @@
 #include "qvcopy/shared/autoexec_names.h"
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/service_erase.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 
 namespace qvcopy {
 

@@ -1,6 +1,6 @@
 #include "qvcopy/shared/qvcopy_state.h"
 
-#include "dos/exit_code.h"
+#include "services/exit_code.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 

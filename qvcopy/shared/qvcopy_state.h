@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/services_state.h"
 #include "pc/programs.h"
+#include "services/services_state.h"
 #include "ui/screen_state.h"
 
 namespace qvcopy {

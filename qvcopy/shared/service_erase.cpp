@@ -1,7 +1,7 @@
 #include "qvcopy/shared/service_erase.h"
 
-#include "dos/error_state.h"
-#include "dos/service_frame.h"
+#include "services/error_state.h"
+#include "services/service_frame.h"
 #include "ui/console_dos.h"
 
 namespace qvcopy {
