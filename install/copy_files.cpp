@@ -32,7 +32,6 @@ constexpr int kProgressOffset = 6;
 constexpr int16_t kReadOnlyAttribute = 0x01;
 // Hidden, system, volume label, directory: entries DOS's create does not replace.
 constexpr int16_t kUnreplaceableAttributes = 0x1E;
-constexpr int16_t kDirectoryAttribute = 0x10;
 
 struct DataFile {
   std::string_view name;   // in TargetDir
@@ -120,13 +119,12 @@ bool Found(qvcopy::QvCopy& q, const std::string& path) {
 }
 
 // Found, for a data file or a saved copy: a search that answers "no such file" is checked by
-// asking for the name's attributes before the file is taken for absent, since taking one that
+// the name's attributes before the file is taken for absent (FileFound), since taking one that
 // is there for absent would put the disk's data over the user's, or leave the user's unused.
 bool DataFound(qvcopy::QvCopy& q, const std::string& path) {
-  if (Found(q, path)) return true;
-  const int16_t attributes = dos::FileAttributes(q.dos, path);
+  const bool found = dos::FileFound(q.dos, path) != 0;
   if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
-  return attributes >= 0 && (attributes & kDirectoryAttribute) == 0;
+  return found;
 }
 
 // The destination's name with another extension.
@@ -142,11 +140,6 @@ std::string PartialName(const std::string& to) {
   return WithExtension(to, "$$T");
 }
 
-// The name an old file has while its replacement takes its name.
-std::string AsideName(const std::string& to) {
-  return WithExtension(to, "$$O");
-}
-
 // A copy that fails leaves no half file under the destination's name: the file is made under
 // its partial name and takes the destination's name only when it is whole. (A product file cut
 // short could be taken for the user's data, or run, by a later start.)
@@ -160,20 +153,24 @@ void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, siz
 }
 
 // What a run stopped inside PutInPlace (its disk gone) left, or one whose erase of the old file
-// was refused: a file of the list under its aside name. Beside a file of its own name (the new
-// one, which took the name) it is erased; with the name free it takes it back, so that the data
-// files are found and saved as usual. A call that fails stops the run before anything is saved.
+// was refused: a file of the list under its aside name. The step is completed where it got far
+// enough: beside a file of its own name (the new one took the name) the old one is erased; with
+// the name free, a new file under its partial name was whole before the old one stepped aside,
+// and takes the name. Otherwise the old file takes its name back. Before anything is saved, so
+// that the data files are found and saved as usual; a call that fails stops the run.
 void TakeUpFilesLeftAside(qvcopy::QvCopy& q) {
   for (const std::string& name : q.file_list) {
     const std::string path = q.target_dir + "\\" + name;
     const std::string aside = AsideName(path);
     if (!Found(q, aside)) continue;
-    if (Found(q, path)) {
-      if (qvcopy::EraseWithinServices(q, aside) != 0) StopAfterFileFailure(q);
-    } else {
-      dos::RenameFile(q.dos, aside, path);
+    if (!Found(q, path)) {
+      const std::string partial = PartialName(path);
+      const bool complete = Found(q, partial);
+      dos::RenameFile(q.dos, complete ? partial : aside, path);
       if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+      if (!complete) continue;
     }
+    if (qvcopy::EraseWithinServices(q, aside) != 0) StopAfterFileFailure(q);
   }
 }
 
@@ -234,6 +231,10 @@ void EraseSavedCopies(qvcopy::QvCopy& q) {
     // even by one that is to overwrite them: it must go, or the run stops.
     if (DataFound(q, saved) && qvcopy::EraseWithinServices(q, saved) != 0) StopAfterFileFailure(q);
   }
+}
+
+std::string AsideName(const std::string& path) {
+  return WithExtension(path, "$$O");
 }
 
 // The installation replaces only what a create would, and reports the refusal a create meets:

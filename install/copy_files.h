@@ -24,6 +24,10 @@ void EraseSavedCopies(qvcopy::QvCopy& q);
 // the others, as RefineCreateDenied tells them) or a failing call.
 bool OldFileToReplace(qvcopy::QvCopy& q, const std::string& path);
 
+// The name an old file has while its replacement takes its name: its own with the extension
+// $$O (C:\\QVMAIN\\QVKEYS.$$O for C:\\QVMAIN\\QVKEYS.DBF).
+std::string AsideName(const std::string& path);
+
 // What PutInPlace does with a file that has the name already.
 enum class OldFile {
   kReplace,  // replaces it, when a create could (not read-only, hidden or system)

@@ -438,38 +438,41 @@ TEST(Copy, ARefusedRenameLeavesEveryFileOfTheListWholeUnderItsName) {
 }
 
 // What a run stopped between the renames left (its disk gone), or one whose erase of the old
-// file was refused: the next update first gives the old file its name back, or erases it
-// beside the new one, before it looks at the data files.
+// file was refused: the next update first completes the step (the new file whole under its
+// partial name takes the name; an old file beside the new one is erased) or gives the old file
+// its name back, before it looks at the data files.
 TEST(Copy, AnOldFileLeftAsideIsTakenBackOrErasedByTheNextUpdate) {
   InstallPc clean;
   clean.PutEarlierInstallation('C', "QVMAIN");
   clean.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
   const std::map<std::string, std::string> done = ListFiles(clean);
+  enum Left { kAsideOnly, kAsideAndNew, kAsideAndWholePartial };
   struct Case {
     std::string name;
-    std::string file, aside;
-    bool file_there;
+    std::string file;
+    Left left;
   } cases[] = {
-      // The users only under the aside name: they are the data the update converts.
-      {"the data file stepped aside", "QVUSERS.DBF", "QVUSERS.$$O", false},
-      {"a program stepped aside", "QV.EXE", "QV.$$O", false},
-      {"the old program's erase refused", "QVMAIN.EXE", "QVMAIN.$$O", true},
+      // The data only under the aside name: they are the data the update converts. The
+      // password file also tells the path screen that an earlier installation is there.
+      {"the users stepped aside", "QVUSERS.DBF", kAsideOnly},
+      {"the passwords stepped aside", "QVKEYS.DBF", kAsideOnly},
+      {"a program stepped aside", "QV.EXE", kAsideOnly},
+      {"the new program was to take the name", "QVDIM.COM", kAsideAndWholePartial},
+      {"the old program's erase refused", "QVMAIN.EXE", kAsideAndNew},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
-    const std::string old = pc.Read('C', "QVMAIN\\" + c.file);
-    if (c.file_there) {
-      pc.Write('C', "QVMAIN\\" + c.aside, old);
-      pc.Write('C', "QVMAIN\\" + c.file, pc.Read('A', c.file));
-    } else {
-      std::filesystem::rename(pc.Host('C', "QVMAIN\\" + c.file),
-                              pc.Host('C', "QVMAIN\\" + c.aside));
-    }
+    const std::string path = "QVMAIN\\" + c.file;
+    const std::string stem = path.substr(0, path.find('.'));
+    std::filesystem::rename(pc.Host('C', path), pc.Host('C', stem + ".$$O"));
+    if (c.left == kAsideAndNew) pc.Write('C', path, pc.Read('A', c.file));
+    if (c.left == kAsideAndWholePartial) pc.Write('C', stem + ".$$T", pc.Read('A', c.file));
     pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
     EXPECT_EQ(Differing(ListFiles(pc), done), std::vector<std::string>{});
-    EXPECT_FALSE(pc.Exists('C', "QVMAIN\\" + c.aside));
+    EXPECT_FALSE(pc.Exists('C', stem + ".$$O"));
+    EXPECT_FALSE(pc.Exists('C', stem + ".$$T"));
   }
 }
 

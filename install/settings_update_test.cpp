@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace install {
 namespace {
 
 using testing::DialogueShows;
+using testing::HostNames;
 using testing::InstallPc;
 using testing::PlainSettings;
 using testing::ScrambledSettings;
@@ -87,7 +89,7 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
   } cases[] = {
       // The nine copies read nothing from C:; the first read there is the settings file's.
       {"C:read:1:device=11", "Device I/O error"},
-      {"C:open:QVPROF:error=5", "Access denied"},
+      {"C:open:QVPROF:device=2", "Drive not ready"},
       // The nine copies write once each; the tenth write on C: is the settings file's.
       {"C:write:10:device=10", "Device fault"},
       {"C:write:10:full", "Disk is full"},
@@ -111,20 +113,54 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
   }
 }
 
-// An empty settings file cannot be read as lines (the line arrays refuse it with "Input past
-// end"); the installation goes on without a word and the file stays as the disk gave it.
-TEST(FreshSettings, AnEmptySettingsFileIsLeftAsItIsWithoutAWord) {
+// Settings that cannot be read as lines, where the drive did not fail (an empty file, which the
+// line arrays refuse with "Input past end"; an open refused): the installation goes on without a
+// word and the file stays as the disk gave it.
+TEST(FreshSettings, SettingsThatCannotBeReadStayAsTheDiskGaveThemWithoutAWord) {
+  struct Case {
+    std::string name, settings, fault;
+  } cases[] = {
+      {"empty", "", ""},
+      {"open refused", "", "C:open:QVPROF:error=5"},
+      {"held by another program", "", "C:open:QVPROF:sharing"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallPc pc;
+    if (c.name == "empty") {
+      pc.Write('A', "QVPROF", "");
+    } else {
+      pc.Fault(c.fault);
+    }
+    c.settings = pc.Read('A', "QVPROF");
+    pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
+    const Snapshot& next = pc.snapshots.at("next");
+    EXPECT_TRUE(TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.",
+                       kText));
+    EXPECT_EQ(next.beeps, 2);  // the colour question's and the AUTOEXEC.BAT screen's
+    EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF"));
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), c.settings);
+    EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
+    EXPECT_EQ(pc.CurrentDirectory('C'), "\\QVMAIN");
+  }
+}
+
+// A fresh installation stopped while its adapted settings were taking the settings file's
+// name (the disk's file aside, the adapted one whole under its partial name): the next run, an
+// update, completes the step, so the settings are this computer's.
+TEST(FreshSettings, AStopWhileTheAdaptedSettingsTookTheirNameIsCompletedByTheNextRun) {
   InstallPc pc;
-  pc.Write('A', "QVPROF", "");
-  pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
-  const Snapshot& next = pc.snapshots.at("next");
-  EXPECT_TRUE(
-      TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.", kText));
-  EXPECT_EQ(next.beeps, 2);  // the colour question's and the AUTOEXEC.BAT screen's
-  EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF"));
-  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), "");
-  EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
-  EXPECT_EQ(pc.CurrentDirectory('C'), "\\QVMAIN");
+  pc.Run(std::string(kFreshCopy) + "Enter " + std::string(kSkipTheRest));
+  const std::string adapted = pc.Read('C', "QVMAIN\\QVPROF");
+  ASSERT_NE(adapted, pc.Read('A', "QVPROF"));
+  std::filesystem::rename(pc.Host('C', "QVMAIN\\QVPROF"), pc.Host('C', "QVMAIN\\QVPROF.$$T"));
+  pc.Write('C', "QVMAIN\\QVPROF.$$O", pc.Read('A', "QVPROF"));
+  pc.builder.files->dos().SelectDisk(0);  // Esc on the Bootmoat screen left C: current
+  pc.Run("I Enter Enter Enter Enter Enter " + std::string(kSkipTheRest));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), adapted);
+  EXPECT_EQ(HostNames(pc.Host('C', "QVMAIN")),
+            (std::vector<std::string>{"QV.EXE", "QVDIM.COM", "QVKEYS.DBF", "QVLOG", "QVMAIN.EXE",
+                                      "QVNOTES.EXE", "QVPROF", "QVSAVE.SCR", "QVUSERS.DBF"}));
 }
 
 TEST(DataConversion, FilesAlreadyConvertedCountAsSuccess) {

@@ -148,8 +148,9 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 }  // namespace
 
 void RestoreAutoexec(qvcopy::QvCopy& q) {
-  const bool backup = dos::FileExists(q.dos, kBackupFile) == -1;
-  // A search that fails says nothing about the backup: it is not reported as missing.
+  // A search that fails says nothing about the backup: it is not reported as missing; nor is
+  // one that a search says is not there while DOS gives its attributes.
+  const bool backup = dos::FileFound(q.dos, kBackupFile) == -1;
   if (dos::DosFailed(q.dos)) {
     ReportNotRestored(q, kUnableToAccess);
   } else if (backup) {

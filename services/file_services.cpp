@@ -172,6 +172,13 @@ int16_t FileAttributes(Services& s, std::string_view name) {
   return result;
 }
 
+int16_t FileFound(Services& s, std::string_view name) {
+  const int16_t found = FileExists(s, name);
+  if (found != 0 || DosFailed(s)) return found;
+  const int16_t attributes = FileAttributes(s, name);
+  return attributes >= 0 && (attributes & kDirectoryAttribute) == 0 ? -1 : 0;
+}
+
 void CopyFile(Services& s, std::string_view source, std::string_view destination,
               std::string& buffer, int16_t& status) {
   int16_t stage = kCopyBufferStage;

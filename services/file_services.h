@@ -40,6 +40,12 @@ void RenameFile(Services& s, std::string_view from, std::string_view to);
 // failure, and -1 after a failure (ServiceError). It answers for hidden and system files too.
 int16_t FileAttributes(Services& s, std::string_view name);
 
+// FileExists for one name, where a search that finds nothing is checked by the name's
+// attributes before the file is taken for absent (a search can answer "no such file" for a file
+// that is there): -1 when the search finds the file or DOS gives attributes that are a file's.
+// 0 on failure.
+int16_t FileFound(Services& s, std::string_view name);
+
 // What CopyFile's status tells about a failure.
 inline constexpr int16_t kCopyBufferStage = 0;       // the buffer is too small
 inline constexpr int16_t kCopySourceStage = 1;       // the source

@@ -230,6 +230,36 @@ TEST(FileAttributes, GivesEveryKindOfEntrysAttributesAndNoFileAsNoFailure) {
   }
 }
 
+TEST(FileFound, ASearchThatMissesAFileIsCheckedByItsAttributes) {
+  struct Case {
+    std::string name, fault;
+    int16_t found;
+    uint16_t error;
+  } cases[] = {
+      {"C:\\A.TXT", "", -1, 0},
+      {"C:\\A.TXT", "C:find:A.TXT:error=18", -1, 0},
+      {"C:\\SUB", "C:find:SUB:error=18", 0, 0},  // a directory is no file
+      {"C:\\NONE.TXT", "", 0, 0},
+      {"C:\\A.TXT", "C:find:A.TXT:error=5", 0, 75},
+      {"C:\\A.TXT", "C:find:A.TXT:error=18 C:attr:A.TXT:device=2", 0, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.fault);
+    DrivePc pc;
+    pc.Hard('C');
+    pc.Write('C', "A.TXT", "a");
+    pc.MakeDir('C', "SUB");
+    pc.Build();
+    for (size_t at = 0; at < c.fault.size();) {
+      const size_t end = std::min(c.fault.find(' ', at), c.fault.size());
+      pc.Fault(c.fault.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(FileFound(pc.s(), c.name), c.found);
+    EXPECT_EQ(DosErrorCode(pc.s()), c.error);
+  }
+}
+
 constexpr uint16_t kDate = (1994 - 1980) << 9 | 3 << 5 | 15;
 constexpr uint16_t kTime = 9 << 11 | 30 << 5 | 12;
 
