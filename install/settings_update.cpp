@@ -23,9 +23,6 @@ namespace install {
 namespace {
 
 constexpr int kFirstColourAdapter = 3;
-// The device codes a critical error brings that have a text of their own (0 write-protected to
-// 12 general failure).
-constexpr uint16_t kLastDeviceCode = 12;
 
 void ConvertEarlierDataFiles(qvcopy::QvCopy& q) {
   convert::DirectoryBuffer directory{};
@@ -59,33 +56,32 @@ bool AskColourMonitor(qvcopy::QvCopy& q) {
   }
 }
 
-// After LoadTextFile failed: whether the settings file just copied may be unsound, because the
-// drive failed on it (a critical error) or a read stopped short of its size. Otherwise it was
-// refused (an empty file, no access, too large for the memory) and stays whole as the disk gave
-// it. The error number stays as it was.
-bool MayBeUnsound(qvcopy::QvCopy& q, const std::string& path) {
+// After LoadTextFile failed: whether it refused an empty file, rather than a read that stopped
+// short. The error number stays as it was.
+bool IsEmptyFile(qvcopy::QvCopy& q, const std::string& path) {
   const uint16_t error = dos::DosErrorCode(q.dos);
-  for (uint16_t device_code = 0; device_code <= kLastDeviceCode; ++device_code)
-    if (dos::ErrorNumberForDeviceCode(device_code) == error) return true;
   if (error != dos::kInputPastEnd) return false;
   const bool empty = dos::FileExists(q.dos, path) != 0 && dos::FoundFileSize(q.dos) == 0;
   dos::SetDosError(q.dos, error);
-  return !empty;
+  return empty;
 }
 
 void AdaptSettingsFile(qvcopy::QvCopy& q) {
   q.colour_monitor = AskColourMonitor(q);
   const std::string path = q.target_dir + "\\QVPROF.";
-  // Settings that cannot be read keep the content copied from the disk, and the installation
-  // goes on without a word; a drive that failed on them stops it, since the copy may be unsound.
+  // An empty file has no lines to adapt (the line arrays refuse it with "Input past end"): it is
+  // left as it is, which is what adapting it gives, and the installation goes on without a word.
+  // Settings that cannot be read otherwise would stay the floppy's, not this computer's: the
+  // product would run with the wrong directory and password length, so the installation does not
+  // go on as if it had succeeded.
   const uint16_t count = dos::LoadTextFile(q.dos, path);
   if (dos::DosFailed(q.dos)) {
-    if (MayBeUnsound(q, path)) StopAfterFileFailure(q);
-    return;
+    if (IsEmptyFile(q, path)) return;
+    StopAfterFileFailure(q);
   }
   dos::LineArray lines(size_t{count} + 1);
   dos::TakeLines(q.dos, lines);
-  if (dos::DosFailed(q.dos)) return;
+  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
 
   const std::vector<std::string> adapted = convert::AdaptSettingsLines(
       std::span<const std::string>(lines).subspan(1), q.colour_monitor, q.target_dir);

@@ -89,7 +89,7 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
   } cases[] = {
       // The nine copies read nothing from C:; the first read there is the settings file's.
       {"C:read:1:device=11", "Device I/O error"},
-      {"C:open:QVPROF:device=2", "Drive not ready"},
+      {"C:open:QVPROF:error=5", "Access denied"},
       // The nine copies write once each; the tenth write on C: is the settings file's.
       {"C:write:10:device=10", "Device fault"},
       {"C:write:10:full", "Disk is full"},
@@ -113,36 +113,21 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
   }
 }
 
-// Settings that cannot be read as lines, where the drive did not fail (an empty file, which the
-// line arrays refuse with "Input past end"; an open refused): the installation goes on without a
-// word and the file stays as the disk gave it.
-TEST(FreshSettings, SettingsThatCannotBeReadStayAsTheDiskGaveThemWithoutAWord) {
-  struct Case {
-    std::string name, settings, fault;
-  } cases[] = {
-      {"empty", "", ""},
-      {"open refused", "", "C:open:QVPROF:error=5"},
-      {"held by another program", "", "C:open:QVPROF:sharing"},
-  };
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    InstallPc pc;
-    if (c.name == "empty") {
-      pc.Write('A', "QVPROF", "");
-    } else {
-      pc.Fault(c.fault);
-    }
-    c.settings = pc.Read('A', "QVPROF");
-    pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
-    const Snapshot& next = pc.snapshots.at("next");
-    EXPECT_TRUE(TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.",
-                       kText));
-    EXPECT_EQ(next.beeps, 2);  // the colour question's and the AUTOEXEC.BAT screen's
-    EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF"));
-    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), c.settings);
-    EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
-    EXPECT_EQ(pc.CurrentDirectory('C'), "\\QVMAIN");
-  }
+// An empty settings file cannot be read as lines (the line arrays refuse it with "Input past
+// end"): it has no line to adapt, and the installation goes on without a word, the file as the
+// disk gave it.
+TEST(FreshSettings, AnEmptySettingsFileIsLeftAsItIsWithoutAWord) {
+  InstallPc pc;
+  pc.Write('A', "QVPROF", "");
+  pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
+  const Snapshot& next = pc.snapshots.at("next");
+  EXPECT_TRUE(
+      TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.", kText));
+  EXPECT_EQ(next.beeps, 2);  // the colour question's and the AUTOEXEC.BAT screen's
+  EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF"));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), "");
+  EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
+  EXPECT_EQ(pc.CurrentDirectory('C'), "\\QVMAIN");
 }
 
 // A fresh installation stopped while its adapted settings were taking the settings file's
