@@ -119,7 +119,7 @@ std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::pat
   world::KeyScriptResult keys = world::ParseKeyScript(script);
   m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   try {
-    m->kernel().RunCommand("A:INSTALL");
+    pc::KernelOf(*m).RunCommand("A:INSTALL");
   } catch (const pc::KeysRanOut&) {
   }
   return m;

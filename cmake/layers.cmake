@@ -26,11 +26,6 @@ set(QV_LAYERS
     "bench: frontend frontend/terminal harness world qvcopy/shared convert pc/dosfs pc pc/drives"
     "fuzz: frontend frontend/terminal world services convert pc/dosfs pc pc/drives")
 
-# Includes that break the layers for now, each as "file folder": none may be added.
-set(QV_LAYER_EXCEPTIONS
-    # The machine still builds the DOS kernel itself.
-    "pc/machine.cpp pc/kernel")
-
 # The libraries' link graph has no circle: every library can be built once all it links are.
 # Only the command line and the terminal link ncurses and libpng.
 function(qv_check_link_graph)

@@ -144,12 +144,12 @@ class DataConversionTest : public ::testing::Test {
       pc::DriveTable drives;
       pc::DriveConfig hard_disk;
       hard_disk.kind = pc::DriveKind::kHard;
-      hard_disk.folder = folder_.parent_path();
+      hard_disk.path = folder_.parent_path();
       EXPECT_EQ(drives.Configure('C', hard_disk), "");
       for (const std::string& fault : faults_) EXPECT_EQ(drives.AddFault(fault), "");
       auto calls = std::make_unique<pc::DosFileCalls>(*machine_, std::move(drives));
-      calls->dos().SelectDisk(2);
-      machine_->kernel().SetFileSystem(std::move(calls));
+      calls->file_system().SelectDisk(2);
+      pc::KernelOf(*machine_).SetDriveLayer(std::move(calls));
     }
     return *machine_;
   }
@@ -301,7 +301,7 @@ TEST_F(DataConversionTest, PathsThatDoNotFitAreRefused) {
   // 83 characters with the backslash, plus "QVUSERS.DBF": 94, the most a path may have.
   const std::string fits = "C:\\" + std::string(79, 'D');
   const std::string too_long = fits + "D";
-  DosFiles files(Machine());
+  RunTimeFileCalls files(Machine());
   ConversionPaths paths;
   buffer_.fill('\0');
   std::copy(fits.begin(), fits.end(), buffer_.begin());
@@ -322,7 +322,7 @@ TEST_F(DataConversionTest, TemporaryNamesAreUnusedAndDistinct) {
   files["FN100000"] = AsBytes("someone else's");
   files["FN300000"] = AsBytes("someone else's too");
   Put(files);
-  DosFiles dos(Machine());
+  RunTimeFileCalls dos(Machine());
   ConversionPaths paths;
   std::string dir = "C:\\QVMAIN";
   std::copy(dir.begin(), dir.end(), buffer_.begin());
@@ -359,7 +359,7 @@ TEST_F(DataConversionTest, WhatAStoppedConversionLeftIsClearedAndAMissingFileTak
   files["FN400000"] = AsBytes("no conversion's digit");
   files["FNOTES.TXT"] = AsBytes("the user's");
   Put(files);
-  DosFiles dos(Machine());
+  RunTimeFileCalls dos(Machine());
   ClearStoppedConversion(dos, "C:\\QVMAIN");
   Files expected = EarlierFiles();
   expected["QVUSERS.DBF"] = converted.at("QVUSERS.DBF");

@@ -13,6 +13,7 @@
 #include "frontend/dos_error_text.h"
 #include "pc/drives/fat_format.h"
 #include "pc/drives/fat_image.h"
+#include "pc/drives/host_attributes.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/medium_copy.h"
 #include "world/disk_images.h"

@@ -366,12 +366,20 @@ class RunParser {
     for (; next < args.size(); ++next) {
       if (!options_.tail.empty()) options_.tail += ' ';
       options_.tail += args[next];
+      std::string_view word = args[next];
+      std::string_view name = word.substr(0, word.find('='));
+      if (Find(name) != nullptr || name == "--help") {
+        warnings_.push_back(Quoted(word) + " after " + options_.command +
+                            " goes to the program in its command tail, not to qvpc (qvpc's "
+                            "options come before COMMAND)");
+      }
     }
     if (!Check()) return std::nullopt;
     return std::move(options_);
   }
 
   const std::string& error() const { return error_; }
+  std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
 
  private:
   // The option ids given so far.
@@ -536,6 +544,7 @@ class RunParser {
   RunOptions options_;
   IdSet seen_;
   std::string error_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace
@@ -553,6 +562,7 @@ ParseOutcome ParseRunOptions(std::span<const std::string> args) {
   ParseOutcome outcome;
   outcome.options = parser.Parse(args);
   if (!outcome.options) outcome.error = parser.error();
+  if (outcome.options) outcome.warnings = parser.TakeWarnings();
   return outcome;
 }
 

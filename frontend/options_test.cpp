@@ -118,6 +118,25 @@ TEST(ParseRunOptions, ReadsGoodCommandLines) {
   }
 }
 
+// Words of the tail that are qvpc's own options go to the program, as they always do, with a
+// warning each; other words do not warn.
+TEST(ParseRunOptions, WarnsOfQvpcOptionsInTheCommandTail) {
+  ParseOutcome outcome = ParseRunOptions(std::vector<std::string>{
+      "--drive", "A:/a", "A:QVCOPY", "/BMI=C:", "--keys=k", "--nope", "--quiet", "--help", "x"});
+  ASSERT_TRUE(outcome.options) << outcome.error;
+  EXPECT_EQ(outcome.options->tail, "/BMI=C: --keys=k --nope --quiet --help x");
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<std::string>{
+                "\"--keys=k\" after A:QVCOPY goes to the program in its command tail, not to "
+                "qvpc (qvpc's options come before COMMAND)",
+                "\"--quiet\" after A:QVCOPY goes to the program in its command tail, not to qvpc "
+                "(qvpc's options come before COMMAND)",
+                "\"--help\" after A:QVCOPY goes to the program in its command tail, not to qvpc "
+                "(qvpc's options come before COMMAND)"}));
+  EXPECT_TRUE(ParseRunOptions(std::vector<std::string>{"--drive", "A:/a", "A:INSTALL", "/QV"})
+                  .warnings.empty());
+}
+
 struct BadCase {
   std::vector<std::string> args;
   std::string message;  // the part of the error that names the bad option or value

@@ -136,7 +136,7 @@ TEST_F(QvpcCli, AHeadlessRunIsCastAsAsciicastVersion2) {
             "\"env\": {\"TERM\": \"xterm-256color\"}}");
   double last_time = 0;
   int events = 0;
-  std::string last;
+  std::string last, shown;
   for (std::string line; std::getline(in, line);) {
     // [time, "o", "data"]: seconds with six decimals, then a JSON string.
     std::smatch m;
@@ -163,12 +163,16 @@ TEST_F(QvpcCli, AHeadlessRunIsCastAsAsciicastVersion2) {
     double time = std::stod(m[1]);
     EXPECT_GE(time, last_time);
     last_time = time;
+    shown = last;
     last = data;
     ++events;
   }
   EXPECT_GT(events, 8);       // a screen at each wait for a key, and the last one
   EXPECT_GT(last_time, 0.0);  // the PC's clock moved with the tunes
-  EXPECT_NE(last.find("BMDRVR.SYS written."), std::string::npos) << last;
+  EXPECT_NE(shown.find("BMDRVR.SYS written."), std::string::npos) << shown;
+  // It ends as a run on the terminal ends: the cursor shown, on the line below the last that
+  // shows something (here row 25, coloured by the program), where the shell's prompt comes.
+  EXPECT_EQ(last, "\\u001b[0m\\u001b[?25h\\u001b[25;1H\\u000d\\u000a");
   if (std::system("command -v asciinema > /dev/null && command -v script > /dev/null") != 0) {
     GTEST_SKIP() << "asciinema or script is not installed";
   }

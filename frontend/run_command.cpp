@@ -185,6 +185,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
   config.real_time_clock = on_terminal;
   pc::Machine machine(config, world::StandardPrograms());
+  pc::BootDos(machine);
   std::string setup_error;
   pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
   if (!drive_layer) {
@@ -248,7 +249,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
 
   RunReport report;
   try {
-    pc::ExecResult res = machine.kernel().RunCommand(line);
+    pc::ExecResult res = pc::KernelOf(machine).RunCommand(line);
     if (res.error != 0) {
       report.ended = "error";
       report.exit = 255;
@@ -260,7 +261,10 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   } catch (const pc::KeysRanOut&) {
     report.ended = "keys-ran-out";
     report.exit = 255;
-    report.error = "the key script ran out while the program waited for a key";
+    const std::string waited_on = TellingLine(CaptureScreen(machine));
+    report.error = "the key script ran out while the program waited for a key, " +
+                   (waited_on.empty() ? std::string("on a blank screen")
+                                      : "on the screen showing \"" + waited_on + "\"");
   } catch (const RunQuit& q) {
     report.ended = "quit";
     report.exit = 255;
@@ -271,7 +275,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     report.error = e.what();
   }
   if (terminal) terminal->Finish();
-  if (recording) recording->Shown(CaptureScreen(machine));
+  if (recording) recording->Ended(CaptureScreen(machine));
   // A disk change of the script that failed in the run (the medium went away meanwhile) is
   // reported whatever else happened.
   const std::string run_error = report.error;
@@ -285,7 +289,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   report.cursor_row = row;
   report.cursor_col = col;
   report.cursor_visible = machine.video().CursorVisible();
-  if (pc::FileSystem* fs = machine.kernel().file_system()) {
+  if (pc::DriveLayer* fs = pc::KernelOf(machine).drive_layer()) {
     report.drive = fs->CurrentDrive();
     report.dir = fs->CurrentDirectory(report.drive);
   }
@@ -295,7 +299,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (!o.screen_path.empty()) ok &= output.WriteWhole(o.screen_path, ScreenText(cells));
   if (!o.attrs_path.empty()) ok &= output.WriteWhole(o.attrs_path, AttrText(cells));
   if (!o.transcript_path.empty())
-    ok &= output.WriteWhole(o.transcript_path, machine.kernel().transcript());
+    ok &= output.WriteWhole(o.transcript_path, pc::KernelOf(machine).transcript());
   if (!o.log_path.empty()) {
     std::string log;
     for (const auto& l : machine.log().lines()) log += l + "\n";
@@ -318,6 +322,8 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     err << "qvpc run: " << parsed.error << "\n(qvpc run --help lists the options)\n";
     return 2;
   }
+  for (const std::string& warning : parsed.warnings)
+    err << "qvpc run: warning: " << warning << "\n";
   return RunWithOptions(*parsed.options, "qvpc run", err);
 }
 

@@ -68,7 +68,13 @@ TEST_F(RunTest, WritesScreenAttributesTranscriptLogAndReport) {
 TEST_F(RunTest, KeysRunningOutEndsWith255) {
   EXPECT_EQ(Run("# nothing to type\n"), 255);
   EXPECT_NE(Read("report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
-  EXPECT_NE(err_.str().find("ran out"), std::string::npos);
+  // The screen it waited on is named by its cursor's line, as --record's "# waits:" names it.
+  EXPECT_EQ(err_.str(),
+            "qvpc run: the key script ran out while the program waited for a key, on the screen "
+            "showing \"Hello from qvpc.  Press a key:\"\n");
+  EXPECT_NE(Read("report").find("on the screen showing \\\"Hello from qvpc.  Press a key:\\\""),
+            std::string::npos)
+      << Read("report");
 }
 
 TEST_F(RunTest, DumpIsWrittenWhenTheProgramWaits) {

@@ -61,7 +61,7 @@ std::string CheckMedium(const std::filesystem::path& path) {
   pc::DriveTable drives;
   pc::DriveConfig config;
   config.kind = pc::DriveKind::kFloppy;
-  config.folder = path;
+  config.path = path;
   std::string error = drives.Configure('A', config);
   if (error.empty()) return error;
   // The drive table names the drive it was asked to set up; here there is none yet.
@@ -167,7 +167,7 @@ pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::st
     }
     pc::DriveConfig c;
     c.kind = d.type == DriveType::kFloppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
-    c.folder = d.host_path;
+    c.path = d.host_path;
     c.partition = d.partition.value_or(0);
     c.write_protected = d.read_only;
     c.size_bytes = d.size_bytes;
@@ -189,7 +189,7 @@ pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::st
                                                    static_cast<uint8_t>(o.cwd_drive - 'A'));
   if (o.cwd_dir != "\\") {
     std::string dir = std::string(1, o.cwd_drive) + ":" + o.cwd_dir;
-    if (!fs->dos().ChangeDirectory(dir).ok()) {
+    if (!fs->file_system().ChangeDirectory(dir).ok()) {
       error = "--cwd " + dir + ": no such directory";
       return nullptr;
     }

@@ -85,7 +85,7 @@ inline std::span<const uint8_t> Bytes(std::string_view text) {
 inline DriveConfig Config(DriveKind kind, std::filesystem::path folder = {}) {
   DriveConfig c;
   c.kind = kind;
-  c.folder = std::move(folder);
+  c.path = std::move(folder);
   return c;
 }
 
@@ -101,7 +101,7 @@ class PcBuilder {
     std::filesystem::create_directories(p);
     DriveConfig c;
     c.kind = letter <= 'B' ? DriveKind::kFloppy : DriveKind::kHard;
-    c.folder = p;
+    c.path = p;
     configs_[letter] = c;
     return p;
   }
@@ -127,7 +127,7 @@ class PcBuilder {
   }
 
   void WriteFile(char drive, const std::string& file, const std::vector<uint8_t>& bytes) {
-    auto dir = configs_.count(drive) ? configs_[drive].folder : Drive(drive);
+    auto dir = configs_.count(drive) ? configs_[drive].path : Drive(drive);
     std::ofstream out(dir / file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -138,6 +138,7 @@ class PcBuilder {
 
   std::unique_ptr<Machine> Build(char current = 'A') {
     auto m = std::make_unique<Machine>(config, programs);
+    BootDos(*m);
     DriveTable drives;
     for (auto& [letter, c] : configs_) {
       std::string err = drives.Configure(letter, c);

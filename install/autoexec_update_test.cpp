@@ -108,7 +108,7 @@ TEST(AutoexecUpdate, InstallingTwicePutsTheLinesInTwice) {
   pc.Run(ToQuestion("C:\\QVMAIN") + "Y Esc");
   ASSERT_EQ(pc.Read('C', "AUTOEXEC.BAT"), lines + old_file);
   // Declining Bootmoat left the user on drive C; INSTALL is started from A: again.
-  pc.builder.files->dos().SelectDisk(0);
+  pc.builder.files->file_system().SelectDisk(0);
   pc.Run("I Enter Enter Enter Enter Enter Y Esc");  // the update of the first installation
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), lines + lines + old_file);
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), lines + old_file);

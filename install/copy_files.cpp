@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "convert/conversion_paths.h"
-#include "convert/dos_files.h"
+#include "convert/run_time_file_calls.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "services/error_state.h"
@@ -102,7 +102,7 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
     qvcopy::WriteLine(q, kPromptOffset, prompt);
     ui::HideCursor(q.ui);
     WaitKeyOrQuit(q);
-    if (dos::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
+    if (services::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }
@@ -113,8 +113,8 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
 
 // FileExists, where a search that fails ends the run: it says nothing about the file.
 bool Found(qvcopy::QvCopy& q, const std::string& path) {
-  const bool found = dos::FileExists(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  const bool found = services::FileExists(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
   return found;
 }
 
@@ -122,8 +122,8 @@ bool Found(qvcopy::QvCopy& q, const std::string& path) {
 // the name's attributes before the file is taken for absent (FileFound), since taking one that
 // is there for absent would put the disk's data over the user's, or leave the user's unused.
 bool DataFound(qvcopy::QvCopy& q, const std::string& path) {
-  const bool found = dos::FileFound(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  const bool found = services::FileFound(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
   return found;
 }
 
@@ -148,7 +148,7 @@ void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, siz
   const std::string partial = PartialName(to);
   std::string buffer(buffer_bytes, ' ');
   int16_t status = 0;
-  dos::CopyFile(q.dos, from, partial, buffer, status);
+  services::CopyFile(q.dos, from, partial, buffer, status);
   PutInPlace(q, partial, to, old);
 }
 
@@ -166,8 +166,8 @@ void TakeUpFilesLeftAside(qvcopy::QvCopy& q) {
     if (!Found(q, path)) {
       const std::string partial = PartialName(path);
       const bool complete = Found(q, partial);
-      dos::RenameFile(q.dos, complete ? partial : aside, path);
-      if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+      services::RenameFile(q.dos, complete ? partial : aside, path);
+      if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
       if (!complete) continue;
     }
     if (qvcopy::EraseWithinServices(q, aside) != 0) StopAfterFileFailure(q);
@@ -193,7 +193,7 @@ void DeleteOldReadMeFiles(qvcopy::QvCopy& q) {
   for (std::string_view name : kOldReadMeFiles) {
     const std::string path = q.target_dir + std::string(name);
     // An old read-me file that stays does no harm; the copy goes on.
-    if (dos::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
+    if (services::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
   }
 }
 
@@ -240,38 +240,38 @@ std::string AsideName(const std::string& path) {
 // The installation replaces only what a create would, and reports the refusal a create meets:
 // a read-only file is how a DOS user says "keep this".
 bool OldFileToReplace(qvcopy::QvCopy& q, const std::string& path) {
-  const int16_t attributes = dos::FileAttributes(q.dos, path);
-  if (dos::DosFailed(q.dos) || attributes < 0) return false;
+  const int16_t attributes = services::FileAttributes(q.dos, path);
+  if (services::DosFailed(q.dos) || attributes < 0) return false;
   if ((attributes & kReadOnlyAttribute) != 0) {
-    dos::SetErrorFromDos(q.dos, dos::kCodeReadOnlyConflict);
+    services::SetErrorFromDos(q.dos, services::kCodeReadOnlyConflict);
   } else if ((attributes & kUnreplaceableAttributes) != 0) {
-    dos::SetErrorFromDos(q.dos, dos::kCodeAccessDenied);
+    services::SetErrorFromDos(q.dos, services::kCodeAccessDenied);
   }
-  return !dos::DosFailed(q.dos);
+  return !services::DosFailed(q.dos);
 }
 
 void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to, OldFile old) {
   const std::string aside = AsideName(to);
   bool stepped_aside = false;
-  if (!dos::DosFailed(q.dos) && old == OldFile::kReplace && OldFileToReplace(q, to)) {
-    dos::RenameFile(q.dos, to, aside);
-    stepped_aside = !dos::DosFailed(q.dos);
+  if (!services::DosFailed(q.dos) && old == OldFile::kReplace && OldFileToReplace(q, to)) {
+    services::RenameFile(q.dos, to, aside);
+    stepped_aside = !services::DosFailed(q.dos);
   }
-  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, to);
-  if (!dos::DosFailed(q.dos)) {
+  if (!services::DosFailed(q.dos)) services::RenameFile(q.dos, partial, to);
+  if (!services::DosFailed(q.dos)) {
     // The new file is in place. An old one that will not go is erased by the next run.
     if (stepped_aside && qvcopy::EraseWithinServices(q, aside) != 0) StopAfterFileFailure(q);
     return;
   }
-  const uint16_t error = dos::DosErrorCode(q.dos);
-  if (stepped_aside) dos::RenameFile(q.dos, aside, to);
+  const uint16_t error = services::DosErrorCode(q.dos);
+  if (stepped_aside) services::RenameFile(q.dos, aside, to);
   qvcopy::EraseWithinServices(q, partial);
-  dos::SetDosError(q.dos, error);
+  services::SetDosError(q.dos, error);
   StopAfterFileFailure(q);
 }
 
 void StopAfterFileFailure(qvcopy::QvCopy& q) {
-  const std::string reason = dos::DosErrorText(q.dos, dos::DosErrorCode(q.dos));
+  const std::string reason = services::DosErrorText(q.dos, services::DosErrorCode(q.dos));
   ui::ErrorReport(q.ui, reason, "Unable to continue.  Please correct the problem",
                   "and re-run INSTALL.");
   ui::SetConsoleColour(q.ui, 7, 0);
@@ -291,8 +291,8 @@ void CopyProgramFiles(qvcopy::QvCopy& q) {
   // its new content leaves that file missing, and its content only in a temporary file.
   // Inside the services' frame, so that a faulty drive answers with an error, not DOS's prompt.
   TakeUpFilesLeftAside(q);
-  dos::RunService(q.dos, [&q] {
-    convert::DosFiles files(q.ctx.machine);
+  services::RunService(q.dos, [&q] {
+    convert::RunTimeFileCalls files(q.ctx.machine);
     convert::ClearStoppedConversion(files, q.target_dir);
   });
   if (!q.overwrite_data) SaveDataFiles(q);

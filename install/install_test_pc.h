@@ -136,7 +136,7 @@ class InstallPc {
     builder.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;
-    a.folder = Medium("quorvane");
+    a.path = Medium("quorvane");
     builder.Configure('A', a);
     builder.Drive('C');
   }
@@ -151,7 +151,7 @@ class InstallPc {
     std::string p(path);
     for (char& c : p)
       if (c == '\\') c = '/';
-    return builder.ConfigOf(drive).folder / p;
+    return builder.ConfigOf(drive).path / p;
   }
   void Write(char drive, std::string_view path, std::string_view bytes) {
     pc::testing::WriteHostFile(Host(drive, path), bytes);
@@ -225,9 +225,9 @@ class InstallPc {
   // The command tails with which BMOAT.EXE was started.
   std::vector<std::string> BmoatTails() const { return world::BmoatTails(machine_->log()); }
   int Beeps() const { return world::CountTones(machine_->log(), world::kErrorBeepHz); }
-  char CurrentDrive() const { return machine_->kernel().file_system()->CurrentDrive(); }
+  char CurrentDrive() const { return pc::KernelOf(*machine_).drive_layer()->CurrentDrive(); }
   std::string CurrentDirectory(char drive) const {
-    return machine_->kernel().file_system()->CurrentDirectory(drive);
+    return pc::KernelOf(*machine_).drive_layer()->CurrentDirectory(drive);
   }
 
   std::map<std::string, Snapshot> snapshots;

@@ -35,7 +35,7 @@ bool IsSeparator(char c) {
 
 void SetUpDialogueData(QvCopy& q) {
   std::copy(kFileList.begin(), kFileList.end(), q.file_list.begin());
-  q.source_drive = std::string(1, static_cast<char>(dos::CurrentDrive(q.dos)));
+  q.source_drive = std::string(1, static_cast<char>(services::CurrentDrive(q.dos)));
   q.data_restored = false;
   q.overwrite_data = false;
 }

@@ -7,6 +7,7 @@
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/erase_files.h"
+#include "removal/removal_journal.h"
 #include "services/error_state.h"
 #include "services/file_services.h"
 #include "services/service_frame.h"
@@ -48,8 +49,8 @@ void ReportNotRestored(qvcopy::QvCopy& q, std::string_view reason) {
 bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
   std::string buffer(kCopyBufferBytes, ' ');
   int16_t status = 0;
-  dos::CopyFile(q.dos, from, kBatchFile, buffer, status);
-  return !dos::DosFailed(q.dos);
+  services::CopyFile(q.dos, from, kBatchFile, buffer, status);
+  return !services::DosFailed(q.dos);
 }
 
 // The backup takes AUTOEXEC.BAT's place by renames, which move no data and need no room: it steps
@@ -62,23 +63,27 @@ void RestoreBackup(qvcopy::QvCopy& q) {
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
   // The backup is put back whatever its length: the installation makes it by renaming the old
   // file, so an empty one is the true copy of an empty AUTOEXEC.BAT.
-  const bool backup = dos::FileExists(q.dos, kBackupFile) != 0;
-  if (dos::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
-  const bool present = dos::FileExists(q.dos, kBatchFile) != 0;
-  if (dos::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  dos::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
+  const bool backup = services::FileExists(q.dos, kBackupFile) != 0;
+  if (services::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
+  const bool present = services::FileExists(q.dos, kBatchFile) != 0;
+  if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
+  services::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
   const std::string_view backup_name =
-      dos::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
+      services::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
   if (present && qvcopy::EraseWithinServices(q, kBatchFile) != 0) {
-    if (backup_name != kBackupFile) dos::RenameFile(q.dos, backup_name, kBackupFile);
+    if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
     return ReportNotRestored(q, kUnableToAccess);
   }
-  dos::RenameFile(q.dos, backup_name, kBatchFile);
-  if (!dos::DosFailed(q.dos)) return;
+  // From here a run stopped before the last rename is completed by the next run's repair.
+  if (backup_name != kBackupFile) AutoexecSettled(q);
+  services::RenameFile(q.dos, backup_name, kBatchFile);
+  if (!services::DosFailed(q.dos)) return AutoexecSettled(q);
   if (!CopyBackup(q, backup_name)) {
-    if (backup_name != kBackupFile) dos::RenameFile(q.dos, backup_name, kBackupFile);
+    if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
+    AutoexecNotSettled(q);
     return ReportNotRestored(q, kUnableToAccess);
   }
+  AutoexecSettled(q);
   qvcopy::EraseWithinServices(q, backup_name);
 }
 
@@ -93,6 +98,7 @@ void KeepBatchFile(qvcopy::QvCopy& q) {
                          {19, "  Press any key to continue..."},
                      });
   q.ui.last_key = ui::WaitKey(q.ui);
+  AutoexecSettled(q);
 }
 
 void AskToRestore(qvcopy::QvCopy& q) {
@@ -143,6 +149,7 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 
   ui::ManageWindow(q.ui, 0, ui::kCloseWindow, 0, 0, 0, 0, 0);
   ui::PaintShadow(q.ui, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight, q.ui.colours.text_attr);
+  AutoexecSettled(q);
 }
 
 }  // namespace
@@ -150,8 +157,8 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 void RestoreAutoexec(qvcopy::QvCopy& q) {
   // A search that fails says nothing about the backup: it is not reported as missing; nor is
   // one that a search says is not there while DOS gives its attributes.
-  const bool backup = dos::FileFound(q.dos, kBackupFile) == -1;
-  if (dos::DosFailed(q.dos)) {
+  const bool backup = services::FileFound(q.dos, kBackupFile) == -1;
+  if (services::DosFailed(q.dos)) {
     ReportNotRestored(q, kUnableToAccess);
   } else if (backup) {
     AskToRestore(q);

@@ -5,6 +5,7 @@
 
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/erase_files.h"
+#include "removal/removal_journal.h"
 #include "services/drive_services.h"
 #include "services/file_services.h"
 #include "ui/console.h"
@@ -23,6 +24,7 @@ constexpr int kLoadingOffset = 5;
 constexpr int kHandOffCursorRow = 25;
 
 void NothingToRemove(qvcopy::QvCopy& q) {
+  EndJournal(q);
   ui::ExitWithMessage(
       q.ui,
       {AllFilesErased(q) ? "The Quorvane program files have been removed from the system."
@@ -34,8 +36,9 @@ void NothingToRemove(qvcopy::QvCopy& q) {
 
 void NotRemovedExit(qvcopy::QvCopy& q) {
   ui::ErrorBeep(q.ui);
+  EndJournal(q);
   // The user is left on the drive that held the product, from which BMOAT is to be run.
-  dos::ChangeDrive(q.dos, std::string(1, q.target_drive));
+  services::ChangeDrive(q.dos, std::string(1, q.target_drive));
   constexpr std::string_view kSteps[] = {
       "",
       "When you are ready to complete the removal process:",
@@ -72,7 +75,7 @@ bool ContinueOrCancel(qvcopy::QvCopy& q) {
 }  // namespace
 
 void HandOffToBootmoat(qvcopy::QvCopy& q) {
-  if (dos::FileExists(q.dos, kDriverFile) != -1) {
+  if (services::FileExists(q.dos, kDriverFile) != -1) {
     NothingToRemove(q);
     return;
   }
@@ -104,12 +107,13 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
       NotRemovedExit(q);
       return;
     }
-    if (dos::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
+    if (services::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }
   qvcopy::WriteLine(q, kLoadingOffset, "  Loading... please wait");
   ui::SetCursor(q.ui, kHandOffCursorRow, 1);
+  EndJournal(q);
   qvcopy::EndWithCode(q, RemoveBootmoatCode(q.target_drive));
 }
 

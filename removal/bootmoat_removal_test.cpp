@@ -91,7 +91,7 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
 TEST(Bootmoat, TheCodeNamesTheProductsDriveAndTheTestStaysOnC) {
   WithBootmoat w('D');
   EXPECT_EQ(w.pc.Run("D Enter Enter Enter Enter Enter" + w.pc.InsertBootmoat() + "Enter"), 196);
-  EXPECT_FALSE(std::filesystem::exists(w.pc.builder.ConfigOf('D').folder / "QVMAIN" / "QV.EXE"));
+  EXPECT_FALSE(std::filesystem::exists(w.pc.builder.ConfigOf('D').path / "QVMAIN" / "QV.EXE"));
   EXPECT_EQ(w.pc.BmoatTails(), std::vector<std::string>{"/BMR=D"});
 }
 

@@ -39,17 +39,18 @@ uint16_t Erase(qvcopy::QvCopy& q, const std::string& path) {
 // INT 21h 4301h with no attribute bits: a read-only, hidden or system product file becomes a
 // normal file that the console's erase takes. Returns 0 or the services' error number.
 uint16_t ClearAttributes(qvcopy::QvCopy& q, const std::string& path) {
-  dos::RunService(q.dos, [&] {
-    if (uint16_t code = dos::ToAsciiz(q.dos, path)) return dos::SetErrorFromDos(q.dos, code);
+  services::RunService(q.dos, [&] {
+    if (uint16_t code = services::ToAsciiz(q.dos, path))
+      return services::SetErrorFromDos(q.dos, code);
     pc::Regs r{.ax = 0x4301, .cx = 0, .dx = 0, .ds_host = q.dos.work_buffer.data()};
-    dos::CallDos(q.dos, r);
-    if (r.carry()) dos::SetErrorFromDos(q.dos, r.ax);
+    services::CallDos(q.dos, r);
+    if (r.carry()) services::SetErrorFromDos(q.dos, r.ax);
   });
   return q.dos.service_error;
 }
 
 bool StillThere(qvcopy::QvCopy& q, const std::string& path) {
-  return dos::FileFound(q.dos, path) != 0;
+  return services::FileFound(q.dos, path) != 0;
 }
 
 // The user has agreed to the erasing of every product file; one that the console's erase leaves
@@ -59,14 +60,14 @@ void EraseOne(qvcopy::QvCopy& q, std::string_view name) {
   const std::string path = PathInDir(q.target_dir, name);
   // A search that answers "no such file" for a file that is there would let the removal say the
   // file went; the name's attributes tell.
-  const bool there = dos::FileFound(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) {
+  const bool there = services::FileFound(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) {
     // A search the drive refuses says nothing about the file: it may well still be there, so
     // it is reported with the files that could not be removed, not passed over as missing.
-    const uint16_t error = dos::DosErrorCode(q.dos);
+    const uint16_t error = services::DosErrorCode(q.dos);
     q.files_not_erased.emplace_back(name);
-    ui::ErrorReport(q.ui, "Unable to erase " + std::string(name), dos::DosErrorText(q.dos, error),
-                    "Please delete it after the removal.");
+    ui::ErrorReport(q.ui, "Unable to erase " + std::string(name),
+                    services::DosErrorText(q.dos, error), "Please delete it after the removal.");
     return;
   }
   if (!there) return;
@@ -74,15 +75,15 @@ void EraseOne(qvcopy::QvCopy& q, std::string_view name) {
   qvcopy::WriteAt(q, kNameRow, kNameCol, "Deleting " + std::string(name), ui::kProblemAttr);
   uint16_t error = Erase(q, path);
   if (!StillThere(q, path)) return;
-  if (uint16_t cleared = ClearAttributes(q, path); cleared != dos::kNoError) {
+  if (uint16_t cleared = ClearAttributes(q, path); cleared != services::kNoError) {
     error = cleared;
   } else {
     error = Erase(q, path);
     if (!StillThere(q, path)) return;
   }
   q.files_not_erased.emplace_back(name);
-  const std::string reason =
-      dos::DosErrorText(q.dos, error != dos::kNoError ? error : dos::kUndefinedError);
+  const std::string reason = services::DosErrorText(
+      q.dos, error != services::kNoError ? error : services::kUndefinedError);
   ui::ErrorReport(q.ui, "Unable to erase " + std::string(name), reason,
                   "Please delete it after the removal.");
 }

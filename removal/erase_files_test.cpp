@@ -104,7 +104,7 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
     testing::WriteProductFiles(pc.c / "QVMAIN");
     testing::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
     pc.Build();
-    ASSERT_EQ(pc.builder.files->dos().drives().AddFault(fault), "");
+    ASSERT_EQ(pc.builder.files->file_system().drives().AddFault(fault), "");
     pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
     EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
               (std::vector<std::string>{"Unable to erase QVLOG.", std::string(reason),
@@ -122,10 +122,10 @@ TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");
   pc::DriveConfig d;
-  d.folder = pc.builder.Folder("d");
+  d.path = pc.builder.Folder("d");
   d.write_protected = true;
-  testing::WriteHostFile(d.folder / "QV" / "QVMAIN.EXE", "QVMAIN");
-  testing::WriteHostFile(d.folder / "QV" / "QVPASS", "QVPASS");
+  testing::WriteHostFile(d.path / "QV" / "QVMAIN.EXE", "QVMAIN");
+  testing::WriteHostFile(d.path / "QV" / "QVPASS", "QVPASS");
   pc.builder.Configure('D', d);
   pc.Run("Enter " + testing::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
          std::string(kAfterErasing));
@@ -133,7 +133,7 @@ TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
             (std::vector<std::string>{"Unable to erase QVMAIN.EXE", "Write protect violation",
                                       "Please delete it after the removal."}));
   EXPECT_EQ(testing::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
-  EXPECT_EQ(HostNames(d.folder / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
+  EXPECT_EQ(HostNames(d.path / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(pc.screens.at("first").Row(row).find("Abort"), std::string::npos) << row;
 }

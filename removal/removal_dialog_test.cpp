@@ -27,7 +27,7 @@ struct Installed {
     pc.RunKeys(install_keys);
     // The user puts the program disk back into A: and makes A: current for the removal.
     EXPECT_EQ(pc.builder.files->InsertMedium('A', pc.a, false), "");
-    pc.builder.files->dos().SelectDisk(0);
+    pc.builder.files->file_system().SelectDisk(0);
   }
   std::string Batch() { return testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
 };
@@ -104,7 +104,7 @@ TEST(WholeRemoval, AProductDirectoryOnDriveD) {
   RemovalPc probe;
   Installed i(ToAutoexecQuestion("D:\\QVMAIN") + "Y Enter" + probe.InsertBootmoat() + "Enter");
   RemovalPc& pc = i.pc;
-  const auto d = pc.builder.ConfigOf('D').folder;
+  const auto d = pc.builder.ConfigOf('D').path;
   ASSERT_EQ(pc.QvcopyCode(), 132);
   ASSERT_TRUE(std::filesystem::exists(d / "QVMAIN" / "QVMAIN.EXE"));
   EXPECT_EQ(pc.Run("D Enter !dump found Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 196);

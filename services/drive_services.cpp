@@ -9,7 +9,7 @@
 #include "services/error_state.h"
 #include "services/service_frame.h"
 
-namespace dos {
+namespace services {
 
 namespace {
 
@@ -189,4 +189,4 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
   return DosFailed(s) ? 0 : -1;
 }
 
-}  // namespace dos
+}  // namespace services

@@ -9,7 +9,7 @@
 
 #include "services/services_state.h"
 
-namespace dos {
+namespace services {
 
 // DOS's number for a drive whose data is read (36h, 47h): 1 for "A" or "a", 0 (the current
 // drive) for an empty string.
@@ -38,4 +38,4 @@ uint32_t DiskSize(Services& s, std::string_view drive);
 // scratch file that cannot be deleted is a failure with the delete's number.
 int16_t DriveWritable(Services& s, std::string_view drive);
 
-}  // namespace dos
+}  // namespace services

@@ -5,7 +5,7 @@
 #include "services/error_state.h"
 #include "services/test_drives.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using testing::DrivePc;
@@ -185,4 +185,4 @@ TEST_F(DriveTest, DriveWritableLeavesTheUsersFileOfItsNameAndReportsAScratchFile
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace dos {
+namespace services {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string DosErrorText(Services& s, int number) {
   return std::string(reinterpret_cast<const char*>(s.work_buffer.data()), text.size());
 }
 
-}  // namespace dos
+}  // namespace services

@@ -9,7 +9,7 @@
 
 #include "services/services_state.h"
 
-namespace dos {
+namespace services {
 
 // Error numbers, the values of ServiceError.
 inline constexpr uint16_t kNoError = 0;
@@ -65,4 +65,4 @@ void SetDosError(Services& s, uint16_t number);
 // are also left in WorkBuffer.
 std::string DosErrorText(Services& s, int number);
 
-}  // namespace dos
+}  // namespace services

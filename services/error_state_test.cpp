@@ -4,13 +4,13 @@
 
 #include "harness/test_pc.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 struct ErrorStateTest : ::testing::Test {
   pc::testing::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine = builder.Build();
-  Services s{*machine, machine->kernel().current_psp()};
+  Services s{*machine, pc::KernelOf(*machine).current_psp()};
 };
 
 TEST_F(ErrorStateTest, DosErrorTextFindsTheTextOfANumber) {
@@ -75,4 +75,4 @@ TEST_F(ErrorStateTest, FailedAndCodeFollowTheStoredNumber) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -4,7 +4,7 @@
 
 #include "pc/dos_call.h"
 
-namespace dos {
+namespace services {
 
 void SetExitCode(Services& s, int16_t code) {
   s.exit->exit_code = static_cast<uint8_t>(code);
@@ -33,4 +33,4 @@ void ExitCodeHook(pc::Machine& machine, const ExitCodeCell& cell, pc::Regs& r) {
   machine.CallFar(cell.saved_int21, end);
 }
 
-}  // namespace dos
+}  // namespace services

@@ -9,7 +9,7 @@
 #include "pc/regs.h"
 #include "services/services_state.h"
 
-namespace dos {
+namespace services {
 
 // Keeps the low byte of code as ExitCode. The first call installs ExitCodeHook on INT 21h
 // (3521h, 2521h); it stays until the program ends.
@@ -19,4 +19,4 @@ void SetExitCode(Services& s, int16_t code);
 // vector back and terminates through it with ExitCode as the return code.
 void ExitCodeHook(pc::Machine& machine, const ExitCodeCell& cell, pc::Regs& r);
 
-}  // namespace dos
+}  // namespace services

@@ -6,7 +6,7 @@
 
 #include "harness/test_pc.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using pc::testing::Dos;
@@ -21,7 +21,7 @@ pc::ExecResult RunSettingCodes(std::vector<int16_t> codes,
     if (end) end(ctx.machine);
   });
   auto m = b.Build();
-  pc::ExecResult res = m->kernel().RunCommand("A:P");
+  pc::ExecResult res = pc::KernelOf(*m).RunCommand("A:P");
   EXPECT_EQ(Dos(*m, pc::Regs{.ax = 0x4D00}).al(), res.code);
   return res;
 }
@@ -75,7 +75,7 @@ TEST(ExitCode, HookPassesOtherCallsUnchangedAndIsGoneAfterTheEnd) {
   });
   auto m = b.Build();
   pc::FarPtr dos21 = m->GetVector(0x21);
-  pc::ExecResult res = m->kernel().RunCommand("A:P");
+  pc::ExecResult res = pc::KernelOf(*m).RunCommand("A:P");
   EXPECT_EQ(res.code, 10);
   EXPECT_NE(during, dos21);
   EXPECT_EQ(m->GetVector(0x21), dos21);
@@ -85,4 +85,4 @@ TEST(ExitCode, HookPassesOtherCallsUnchangedAndIsGoneAfterTheEnd) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

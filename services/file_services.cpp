@@ -7,7 +7,7 @@
 #include "services/error_state.h"
 #include "services/service_frame.h"
 
-namespace dos {
+namespace services {
 
 namespace {
 
@@ -252,4 +252,4 @@ void CopyFile(Services& s, std::string_view source, std::string_view destination
   status = stage;
 }
 
-}  // namespace dos
+}  // namespace services

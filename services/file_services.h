@@ -10,7 +10,7 @@
 
 #include "services/services_state.h"
 
-namespace dos {
+namespace services {
 
 inline constexpr size_t kDirNameField = 12;
 
@@ -60,4 +60,4 @@ inline constexpr int16_t kCopyShortWriteStage = 3;   // partial destination left
 void CopyFile(Services& s, std::string_view source, std::string_view destination,
               std::string& buffer, int16_t& status);
 
-}  // namespace dos
+}  // namespace services

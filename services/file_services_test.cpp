@@ -10,7 +10,7 @@
 #include "services/error_state.h"
 #include "services/test_drives.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using testing::DrivePc;
@@ -409,4 +409,4 @@ TEST(CopyFile, FailuresGiveTheStageAndNumberAndLeaveTheDestinationByTheRules) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

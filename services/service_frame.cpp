@@ -5,7 +5,7 @@
 #include "pc/dos_call.h"
 #include "services/error_state.h"
 
-namespace dos {
+namespace services {
 
 namespace {
 
@@ -93,4 +93,4 @@ uint16_t RefineSharingDenied(Services& s, uint16_t code) {
   return kCodeAccessDenied;
 }
 
-}  // namespace dos
+}  // namespace services

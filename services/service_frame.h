@@ -10,7 +10,7 @@
 #include "pc/regs.h"
 #include "services/services_state.h"
 
-namespace dos {
+namespace services {
 
 namespace frame_internal {
 // Thrown by CallDos after a critical error to reach the running service's exit path; caught
@@ -76,4 +76,4 @@ uint16_t RefineCreateDenied(Services& s, uint16_t code, uint8_t* asciiz);
 // extended error on DOS 3 and later. Other codes pass unchanged.
 uint16_t RefineSharingDenied(Services& s, uint16_t code);
 
-}  // namespace dos
+}  // namespace services

@@ -7,7 +7,7 @@
 #include "harness/test_pc.h"
 #include "services/error_state.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using pc::testing::Dos;
@@ -26,14 +26,15 @@ struct FaultyPc {
           ++faulty_calls;
           std::vector<pc::CriticalError> errors;
           errors.swap(pending);
-          for (const auto& e : errors) answers.push_back(machine->kernel().RaiseCriticalError(e));
+          for (const auto& e : errors)
+            answers.push_back(pc::KernelOf(*machine).RaiseCriticalError(e));
           r.ax = 4;
         },
         0, "test filter");
     machine->SetVector(0x21, filter);
     previous_int24 = machine->RegisterHandler([](pc::Regs& r) { r.set_al(3); }, 0, "previous");
     machine->SetVector(0x24, previous_int24);
-    s = std::make_unique<Services>(*machine, machine->kernel().current_psp());
+    s = std::make_unique<Services>(*machine, pc::KernelOf(*machine).current_psp());
   }
 
   pc::Regs Faulty() {
@@ -105,7 +106,7 @@ TEST(Frame, CriticalErrorStoresItsNumberAndResumesAtTheExitPath) {
     EXPECT_EQ(p.machine->GetVector(0x24), p.previous_int24) << c.what;
     EXPECT_EQ(p.answers.size(), c.errors.size()) << c.what;
     for (auto a : p.answers) EXPECT_EQ(a, pc::CriticalAnswer::kIgnore) << c.what;
-    EXPECT_EQ(p.machine->kernel().transcript(), "") << c.what;
+    EXPECT_EQ(pc::KernelOf(*p.machine).transcript(), "") << c.what;
   }
 }
 
@@ -173,4 +174,4 @@ TEST(ToAsciiz, NamesOf1To64CharactersGetANul) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -14,7 +14,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 
-namespace dos {
+namespace services {
 
 inline constexpr size_t kWorkBufferBytes = 66;
 inline constexpr size_t kFindRecordBytes = 43;
@@ -65,4 +65,4 @@ struct Services {
   std::function<uint32_t()> free_memory;
 };
 
-}  // namespace dos
+}  // namespace services

@@ -4,7 +4,7 @@
 
 #include "services/error_state.h"
 
-namespace dos {
+namespace services {
 
 namespace {
 
@@ -101,4 +101,4 @@ void BufferToLines(Services& s, LineArray& lines) {
   CopyLinesOut(lines, bytes, count);
 }
 
-}  // namespace dos
+}  // namespace services

@@ -15,7 +15,7 @@
 
 #include "services/services_state.h"
 
-namespace dos {
+namespace services {
 
 // Element i holds line i, without its line end; lines start at element 1. Element 0 exists for
 // the caller's use and is never read or written here. Elements that hold no line are empty.
@@ -52,4 +52,4 @@ void JoinLines(const LineArray& lines, std::span<uint8_t> out, size_t count);
 // more lines than the array can hold; the array is then unchanged.
 void BufferToLines(Services& s, LineArray& lines);
 
-}  // namespace dos
+}  // namespace services

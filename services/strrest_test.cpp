@@ -5,7 +5,7 @@
 #include "harness/test_pc.h"
 #include "services/error_state.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using namespace std::string_literals;
@@ -17,7 +17,7 @@ std::vector<uint8_t> Bytes(const std::string& s) {
 struct StrrestTest : ::testing::Test {
   pc::testing::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine = builder.Build();
-  Services s{*machine, machine->kernel().current_psp()};
+  Services s{*machine, pc::KernelOf(*machine).current_psp()};
 };
 
 TEST_F(StrrestTest, BufferSplitsIntoLinesByTheTextRules) {
@@ -107,4 +107,4 @@ TEST(Strrest, NextLineLengthStepsOverTheLineEnd) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -15,7 +15,7 @@
 #include "pc/drives/drive.h"
 #include "services/services_state.h"
 
-namespace dos::testing {
+namespace services::testing {
 
 namespace fs = std::filesystem;
 
@@ -52,7 +52,7 @@ class DrivePc {
     machine_ = builder_.Build();
     auto calls = std::make_unique<pc::DosFileCalls>(*machine_, std::move(drives_));
     calls_ = calls.get();
-    machine_->kernel().SetFileSystem(std::move(calls));
+    pc::KernelOf(*machine_).SetDriveLayer(std::move(calls));
     Dos({.ax = 0x0E00, .dx = static_cast<uint16_t>(current - 'A')});
     pc::FarPtr dos21 = machine_->GetVector(0x21);
     pc::FarPtr filter = machine_->RegisterHandler(
@@ -62,7 +62,7 @@ class DrivePc {
         },
         0, "test filter");
     machine_->SetVector(0x21, filter);
-    services_ = std::make_unique<Services>(*machine_, machine_->kernel().current_psp());
+    services_ = std::make_unique<Services>(*machine_, pc::KernelOf(*machine_).current_psp());
     services_->free_string_storage = [this] { return free_string_storage; };
     services_->free_memory = [this] { return free_memory; };
   }
@@ -113,10 +113,10 @@ class DrivePc {
     Dos({.ax = 0x3E00, .bx = open.ax});
     return stamp;
   }
-  int OpenEntries() { return machine_->kernel().open_entries(); }
+  int OpenEntries() { return pc::KernelOf(*machine_).open_entries(); }
 
   // What the console shows: empty as long as DOS's prompt never came up.
-  const std::string& transcript() { return machine_->kernel().transcript(); }
+  const std::string& transcript() { return pc::KernelOf(*machine_).transcript(); }
 
   // Raises a critical error on the drive: what an INT 21h call meets before DOS does its work.
   pc::CriticalAnswer RaiseCritical(uint8_t device_code, bool allow_ignore = false) {
@@ -124,7 +124,7 @@ class DrivePc {
     e.drive = 2;
     e.code = device_code;
     e.allow_ignore = allow_ignore;
-    return machine_->kernel().RaiseCriticalError(e);
+    return pc::KernelOf(*machine_).RaiseCriticalError(e);
   }
 
   // Sees every INT 21h call before DOS.
@@ -137,7 +137,7 @@ class DrivePc {
     fs::path folder = root_.path() / std::string(1, letter);
     if (with_folder) {
       fs::create_directories(folder);
-      config.folder = folder;
+      config.path = folder;
     }
     Expect(drives_.Configure(letter, config));
     return folder;
@@ -158,4 +158,4 @@ class DrivePc {
   std::unique_ptr<Services> services_;
 };
 
-}  // namespace dos::testing
+}  // namespace services::testing

@@ -6,7 +6,7 @@
 #include "services/error_state.h"
 #include "services/service_frame.h"
 
-namespace dos {
+namespace services {
 
 namespace {
 
@@ -180,4 +180,4 @@ void SaveTextFile(Services& s, std::string_view name, const LineArray& lines) {
   if (!DosFailed(s)) SetDosError(s, status);
 }
 
-}  // namespace dos
+}  // namespace services

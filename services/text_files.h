@@ -10,7 +10,7 @@
 #include "services/services_state.h"
 #include "services/strrest.h"
 
-namespace dos {
+namespace services {
 
 // Kept free of both the console's free string storage and its free memory beyond what a text
 // file needs.
@@ -45,4 +45,4 @@ void TakeLines(Services& s, LineArray& lines);
 // to 64 KB or more are refused with 7 as well.
 void SaveTextFile(Services& s, std::string_view name, const LineArray& lines);
 
-}  // namespace dos
+}  // namespace services

@@ -5,7 +5,7 @@
 #include "services/error_state.h"
 #include "services/test_drives.h"
 
-namespace dos {
+namespace services {
 namespace {
 
 using namespace std::string_literals;
@@ -242,4 +242,4 @@ TEST_F(TextFileTest, FileServicesOnHandles) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace services

@@ -7,7 +7,7 @@
 #include "harness/fat_tools.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 #include "pc/dosfs/find_record.h"
 #include "pc/drives/fat_format.h"
 

@@ -95,6 +95,26 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
   }
 }
 
+// A removal stopped and run again is held to the whole of the clean removal: its return code,
+// the Bootmoat hand-off and every file of C:.
+TEST_F(SweepTest, ARunAfterAStoppedRemovalIsHeldToTheCleanRun) {
+  const Baseline& removal = (*baselines_)[2];
+  EXPECT_TRUE(removal.scenario.run_again_ends_clean);
+  EXPECT_EQ(EndsAsCleanRun(removal, removal.clean), "");
+  void (*const damages[])(ReplayResult&) = {
+      [](ReplayResult& r) { r.qvcopy_code = 2; },
+      [](ReplayResult& r) { r.bmoat_tails.clear(); },
+      [](ReplayResult& r) { r.c["AUTOEXEC.QV"] = "PATH C:\\DOS\r\n"; },
+      [](ReplayResult& r) { r.c.erase("QVMAIN\\MYNOTES.TXT"); },
+      [](ReplayResult& r) { r.c["QVMAIN\\QVLOG"] = ""; },
+  };
+  for (const auto damage : damages) {
+    ReplayResult run = removal.clean;
+    damage(run);
+    EXPECT_NE(EndsAsCleanRun(removal, run), "");
+  }
+}
+
 // The writability probe's scratch file stays on a drive that will not delete it; that is a
 // stranded name only when the run refused the drive for it and said so.
 TEST_F(SweepTest, AProbeFileIsExcusedOnlyWhereTheDriveWasRefusedForIt) {

@@ -58,9 +58,9 @@ class HardDiskPc : public TestPc {
     pc::DriveTable drives;
     pc::DriveConfig config;
     config.kind = pc::DriveKind::kHard;
-    config.folder = folder_;
+    config.path = folder_;
     EXPECT_EQ(drives.Configure('C', config), "");
-    machine->kernel().SetFileSystem(
+    pc::KernelOf(*machine).SetDriveLayer(
         std::make_unique<pc::DosFileCalls>(*machine, std::move(drives)));
     pc::Regs r;
     r.ax = 0x0E02;

@@ -112,7 +112,7 @@ struct ProgramPc {
   }
 
   pc::ExecResult Run(std::string_view tail = "") {
-    return machine->kernel().RunCommand("A:UITEST" + std::string(tail));
+    return pc::KernelOf(*machine).RunCommand("A:UITEST" + std::string(tail));
   }
   void Type(std::string_view text) {
     for (char c : text) keys->Key(KeyChar(c));

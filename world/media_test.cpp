@@ -91,13 +91,13 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
   b.programs = StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = dir.path() / "quorvane";
+  a.path = dir.path() / "quorvane";
   b.Configure('A', a);
   b.Drive('C');
   auto m = b.Build('A');
   m->keyboard().SetSource(std::make_shared<pc::QueueKeySource>());
   try {
-    m->kernel().RunCommand("INSTALL");
+    pc::KernelOf(*m).RunCommand("INSTALL");
   } catch (const pc::KeysRanOut&) {
     // QVCOPY waits in its menu: the launcher got that far.
   }

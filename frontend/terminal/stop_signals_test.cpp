@@ -49,7 +49,7 @@ TEST(StopSignals, AHeadlessRunEndsInOrderOnASignal) {
       auto m = b.Build();
       signals.EndRunsOn(*m);
       try {
-        m->kernel().RunCommand("STOPME");
+        pc::KernelOf(*m).RunCommand("STOPME");
         ADD_FAILURE() << "the run did not stop";
       } catch (const RunQuit& q) {
         EXPECT_EQ(q.reason, "stopped by SIGTERM");

@@ -27,12 +27,13 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
         const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
   pc::MachineConfig config;
   pc::Machine machine(config, world::StandardPrograms());
+  pc::BootDos(machine);
   pc::DriveTable drives;
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = pc_dir / "media" / "quorvane";
+  a.path = pc_dir / "media" / "quorvane";
   pc::DriveConfig c;
-  c.folder = pc_dir / "c";
+  c.path = pc_dir / "c";
   if (!drives.Configure('A', a).empty() || !drives.Configure('C', c).empty()) return 1;
   pc::DosFileCalls::Install(machine, std::move(drives), 0);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 #include "pc/dosfs/share_modes.h"
 
 namespace pc {

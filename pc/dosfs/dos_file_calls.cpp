@@ -40,18 +40,21 @@ uint16_t DeviceInfoOf(DosDevice device) {
 DosFileCalls* DosFileCalls::Install(Machine& machine, DriveTable drives, uint8_t current) {
   auto calls = std::make_unique<DosFileCalls>(machine, std::move(drives));
   DosFileCalls* raw = calls.get();
-  raw->dos().SelectDisk(current);
-  machine.kernel().SetFileSystem(std::move(calls));
+  raw->file_system().SelectDisk(current);
+  KernelOf(machine).SetDriveLayer(std::move(calls));
   return raw;
 }
 
 DosFileCalls::DosFileCalls(Machine& machine, DriveTable drives)
-    : machine_(machine), drives_(std::move(drives)), fs_(drives_, *this, [&machine] {
+    : machine_(machine),
+      kernel_(KernelOf(machine)),
+      drives_(std::move(drives)),
+      fs_(drives_, *this, [&machine] {
         return DosStamp{machine.clock().DosDate(), machine.clock().DosTime()};
       }) {}
 
 CriticalAnswer DosFileCalls::Raise(const CriticalError& error) {
-  return machine_.kernel().RaiseCriticalError(error);
+  return kernel_.RaiseCriticalError(error);
 }
 
 std::string DosFileCalls::InsertMedium(char letter, const std::filesystem::path& folder,
@@ -82,33 +85,23 @@ std::string DosFileCalls::CurrentDirectory(char drive) const {
 
 std::string DosFileCalls::PathAt(const Regs& r, bool es_di) {
   Addr at = es_di ? Addr::Es(r, r.di) : Addr::Ds(r, r.dx);
-  return machine_.kernel().ReadAsciiz(at, kMaxPathText + 1);
-}
-
-void DosFileCalls::Finish(Regs& r, DosStatus status) {
-  if (status.ok()) {
-    r.set_carry(false);
-    return;
-  }
-  machine_.kernel().SetExtendedError(status.code);
-  r.ax = NarrowForFunction(r.ah(), status.returned);
-  r.set_carry(true);
+  return kernel_.ReadAsciiz(at, kMaxPathText + 1);
 }
 
 void DosFileCalls::OpenHandle(Regs& r, DosResult<OpenTarget> opened, bool no_inherit) {
-  if (!opened.ok()) return Finish(r, opened.status);
+  if (!opened.ok()) return kernel_.Finish(r, opened.status);
   std::shared_ptr<OpenFile> file;
   if (opened.value.device == DosDevice::kCon) {
-    file = MakeConsoleDevice(machine_.kernel().console_context());
+    file = MakeConsoleDevice(kernel_.console_context());
   } else if (opened.value.device) {
     file = MakeNullDevice(DeviceInfoOf(*opened.value.device));
   } else {
     file = opened.value.file;
   }
-  const int handle = machine_.kernel().AllocateHandle(file, no_inherit);
+  const int handle = kernel_.AllocateHandle(file, no_inherit);
   if (handle < 0) {
     file->Close();
-    return Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
+    return kernel_.Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
   }
   r.ax = static_cast<uint16_t>(handle);
   r.set_carry(false);
@@ -129,7 +122,7 @@ bool DosFileCalls::Dispatch(Regs& r) {
     case 0x56:
       path = PathAt(r, false);
       if (path.size() > kMaxPathText) {
-        Finish(r, DosStatus::Error(dos_error::kPathNotFound));
+        kernel_.Finish(r, DosStatus::Error(dos_error::kPathNotFound));
         return true;
       }
       break;
@@ -137,7 +130,7 @@ bool DosFileCalls::Dispatch(Regs& r) {
       break;
   }
 
-  Kernel& kernel = machine_.kernel();
+  Kernel& kernel = kernel_;
   switch (fn) {
     case 0x0E:
       r.set_al(fs_.SelectDisk(r.dl()));
@@ -160,17 +153,17 @@ bool DosFileCalls::Dispatch(Regs& r) {
       return true;
     }
     case 0x39:
-      Finish(r, fs_.MakeDirectory(path));
+      kernel_.Finish(r, fs_.MakeDirectory(path));
       return true;
     case 0x3A:
-      Finish(r, fs_.RemoveDirectory(path));
+      kernel_.Finish(r, fs_.RemoveDirectory(path));
       return true;
     case 0x3B:
-      Finish(r, fs_.ChangeDirectory(path));
+      kernel_.Finish(r, fs_.ChangeDirectory(path));
       return true;
     case 0x3C:
       if (!kernel.HandleAvailable()) {
-        Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
+        kernel_.Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
         return true;
       }
       OpenHandle(r, fs_.Create(path, r.cx), false);
@@ -178,24 +171,24 @@ bool DosFileCalls::Dispatch(Regs& r) {
     case 0x3D: {
       const uint8_t mode = r.al();
       if (!kernel.HandleAvailable()) {
-        Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
+        kernel_.Finish(r, DosStatus::Error(dos_error::kTooManyOpenFiles));
         return true;
       }
       OpenHandle(r, fs_.Open(path, mode), (mode & open_mode::kNoInherit) != 0);
       return true;
     }
     case 0x41:
-      Finish(r, fs_.Delete(path));
+      kernel_.Finish(r, fs_.Delete(path));
       return true;
     case 0x43:
       if (r.al() == 0x00) {
         DosResult<uint16_t> attributes = fs_.GetAttributes(path);
         if (attributes.ok()) r.cx = attributes.value;
-        Finish(r, attributes.status);
+        kernel_.Finish(r, attributes.status);
       } else if (r.al() == 0x01) {
-        Finish(r, fs_.SetAttributes(path, r.cx));
+        kernel_.Finish(r, fs_.SetAttributes(path, r.cx));
       } else {
-        Finish(r, DosStatus::Error(dos_error::kInvalidFunction));
+        kernel_.Finish(r, DosStatus::Error(dos_error::kInvalidFunction));
       }
       return true;
     case 0x47: {
@@ -207,28 +200,28 @@ bool DosFileCalls::Dispatch(Regs& r) {
         out[n] = 0;
         r.ax = 0x0100;
       }
-      Finish(r, cwd.status);
+      kernel_.Finish(r, cwd.status);
       return true;
     }
     case 0x4E: {
       DosStatus status = fs_.FindFirst(path, r.cl(), kernel.Bytes(kernel.dta(), kFindRecordBytes));
       if (status.ok()) r.ax = 0;
-      Finish(r, status);
+      kernel_.Finish(r, status);
       return true;
     }
     case 0x4F: {
       DosStatus status = fs_.FindNext(kernel.Bytes(kernel.dta(), kFindRecordBytes));
       if (status.ok()) r.ax = 0;
-      Finish(r, status);
+      kernel_.Finish(r, status);
       return true;
     }
     case 0x56: {
       const std::string to = PathAt(r, true);
       if (to.size() > kMaxPathText) {
-        Finish(r, DosStatus::Error(dos_error::kPathNotFound));
+        kernel_.Finish(r, DosStatus::Error(dos_error::kPathNotFound));
         return true;
       }
-      Finish(r, fs_.Rename(path, to));
+      kernel_.Finish(r, fs_.Rename(path, to));
       return true;
     }
     default:

@@ -52,14 +52,15 @@ class DosCallsTest : public ::testing::Test {
     EXPECT_EQ(drives.Configure('D', small_root), "");
 
     machine_ = std::make_unique<Machine>(MachineConfig{}, std::move(programs));
+    BootDos(*machine_);
     auto calls = std::make_unique<DosFileCalls>(*machine_, std::move(drives));
     calls_ = calls.get();
-    machine_->kernel().SetFileSystem(std::move(calls));
+    KernelOf(*machine_).SetDriveLayer(std::move(calls));
     SelectDisk(2);
-    EXPECT_TRUE(calls_->dos().SetAttributes("C:\\RO.TXT", 0x21).ok());
-    EXPECT_TRUE(calls_->dos().Create("C:\\HID.SYS", 0x06).ok());
-    EXPECT_TRUE(calls_->dos().SetAttributes("C:\\HID.SYS", 0x06).ok());
-    EXPECT_TRUE(calls_->dos().Create("C:\\QVMAIN\\QVMAIN.EXE", 0x02).ok());
+    EXPECT_TRUE(calls_->file_system().SetAttributes("C:\\RO.TXT", 0x21).ok());
+    EXPECT_TRUE(calls_->file_system().Create("C:\\HID.SYS", 0x06).ok());
+    EXPECT_TRUE(calls_->file_system().SetAttributes("C:\\HID.SYS", 0x06).ok());
+    EXPECT_TRUE(calls_->file_system().Create("C:\\QVMAIN\\QVMAIN.EXE", 0x02).ok());
     Regs dta{.ax = 0x1A00};
     dta.ds_host = dta_;
     machine_->Int(0x21, dta);
@@ -174,7 +175,7 @@ TEST_F(DosCallsTest, Create3Ch) {
   for (const Case& c : cases) Run(c);
   EXPECT_EQ(fs::file_size(c_.path() / "AUTOEXEC.BAT"), 0u);
   EXPECT_FALSE(fs::exists(c_.path() / "QVMAIN" / "NUL.TXT"));
-  EXPECT_EQ(calls_->dos().GetAttributes("C:\\NEW2.TXT").value, 0x20);  // archive always set
+  EXPECT_EQ(calls_->file_system().GetAttributes("C:\\NEW2.TXT").value, 0x20);  // archive always set
 }
 
 TEST_F(DosCallsTest, Create3ChRunsOutOfHandles) {
@@ -259,8 +260,8 @@ TEST_F(DosCallsTest, MakeDirectory39h) {
 }
 
 TEST_F(DosCallsTest, RemoveDirectory3Ah) {
-  EXPECT_TRUE(calls_->dos().MakeDirectory("A:\\DISK").ok());
-  EXPECT_TRUE(calls_->dos().ChangeDirectory("A:\\DISK").ok());
+  EXPECT_TRUE(calls_->file_system().MakeDirectory("A:\\DISK").ok());
+  EXPECT_TRUE(calls_->file_system().ChangeDirectory("A:\\DISK").ok());
   const Case cases[] = {
       {"empty", 0x3A00, "C:\\QVMAIN\\SUB", 0, false, 0x3A00},
       {"not empty", 0x3A00, "C:\\FULL", 0, true, 5, 5},
@@ -635,7 +636,7 @@ TEST_F(DosCallsTest, AbortEndsTheProgramWithTypeTwo) {
     Call(0x3D00, "B:SETUP.DAT");
     after = true;
   };
-  ExecResult result = machine_->kernel().RunCommand("C:PROBE");
+  ExecResult result = KernelOf(*machine_).RunCommand("C:PROBE");
   EXPECT_EQ(result.error, 0);
   EXPECT_EQ(result.type, 2);
   EXPECT_FALSE(after);
@@ -652,12 +653,12 @@ TEST_F(DosCallsTest, WithoutAHandlerTheKernelPromptsAndTakesTheKey) {
     ax = r.ax;
     carry = r.carry();
   };
-  ExecResult result = machine_->kernel().RunCommand("C:PROBE");
+  ExecResult result = KernelOf(*machine_).RunCommand("C:PROBE");
   EXPECT_EQ(result.type, 0);
   EXPECT_TRUE(carry);
   EXPECT_EQ(ax, 3);
   const std::string prompt = "\r\nNot ready error reading drive B\r\nAbort, Retry, Fail?";
-  EXPECT_EQ(machine_->kernel().transcript(), prompt + "R\r\n" + prompt + "F\r\n");
+  EXPECT_EQ(KernelOf(*machine_).transcript(), prompt + "R\r\n" + prompt + "F\r\n");
 }
 
 TEST_F(DosCallsTest, LoadsProgramsFromTheDrives) {
@@ -670,7 +671,7 @@ TEST_F(DosCallsTest, LoadsProgramsFromTheDrives) {
   EXPECT_EQ(calls_->ReadProgramFile("CON", bytes), 2);
   bool ran = false;
   program = [&] { ran = true; };
-  EXPECT_EQ(machine_->kernel().RunCommand("PROBE").error, 0);
+  EXPECT_EQ(KernelOf(*machine_).RunCommand("PROBE").error, 0);
   EXPECT_TRUE(ran);
 }
 

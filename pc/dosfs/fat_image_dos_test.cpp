@@ -7,7 +7,7 @@
 #include "harness/fat_tools.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 #include "pc/drives/fat_format.h"
 
 namespace pc {
@@ -55,7 +55,7 @@ class FatDosTest : public ::testing::Test {
     drives_ = DriveTable{};
     DriveConfig a;
     a.kind = DriveKind::kFloppy;
-    a.folder = image_;
+    a.path = image_;
     a.write_protected = write_protected;
     EXPECT_EQ(drives_.Configure('A', a), "");
     fs_ = std::make_unique<DosFileSystem>(drives_, raiser_, [] { return kMorning; });

@@ -37,11 +37,11 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
     drive = Drive{};
     return {};
   }
-  if (config.kind == DriveKind::kHard && config.folder.empty()) {
+  if (config.kind == DriveKind::kHard && config.path.empty()) {
     return "hard disk " + DriveLabel(*index) + " needs a folder";
   }
   std::error_code ec;
-  const bool image = !config.folder.empty() && std::filesystem::is_regular_file(config.folder, ec);
+  const bool image = !config.path.empty() && std::filesystem::is_regular_file(config.path, ec);
   if (image && (config.size_bytes || config.bytes_per_sector || config.sectors_per_cluster ||
                 config.root_entries)) {
     return "drive " + DriveLabel(*index) +
@@ -63,8 +63,8 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
   fresh.faults_ = drive.faults_;
   Drive previous = std::move(drive);
   drive = std::move(fresh);
-  if (!config.folder.empty()) {
-    if (std::string error = Mount(*index, config.folder, config.write_protected, config.partition);
+  if (!config.path.empty()) {
+    if (std::string error = Mount(*index, config.path, config.write_protected, config.partition);
         !error.empty()) {
       drive = std::move(previous);
       return error;
@@ -73,19 +73,19 @@ std::string DriveTable::Configure(char letter, const DriveConfig& config) {
   return {};
 }
 
-std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& folder,
+std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& path,
                               bool write_protected, int partition) {
   Drive& drive = drives_[index];
   std::error_code ec;
-  std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+  std::filesystem::path canonical = std::filesystem::canonical(path, ec);
   if (ec)
-    return "drive " + DriveLabel(index) + " cannot use " + folder.string() + ": " + ec.message();
+    return "drive " + DriveLabel(index) + " cannot use " + path.string() + ": " + ec.message();
   for (uint8_t other = 0; other < kDriveCount; ++other) {
     const Drive& d = drives_[other];
     if (other == index || !d.medium_) continue;
-    if (Overlap(canonical, d.folder_)) {
+    if (Overlap(canonical, d.path_)) {
       return "drive " + DriveLabel(index) + " " + canonical.string() + " overlaps drive " +
-             DriveLabel(other) + " (" + d.folder_.string() + ")";
+             DriveLabel(other) + " (" + d.path_.string() + ")";
     }
   }
   std::erase_if(drive.former_media_, [](const std::weak_ptr<Medium>& m) { return m.expired(); });
@@ -119,19 +119,19 @@ std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& folder
   }
   if (drive.medium_) drive.former_media_.push_back(drive.medium_);
   drive.medium_ = std::move(medium);
-  drive.folder_ = std::move(canonical);
+  drive.path_ = std::move(canonical);
   drive.write_protected_ = write_protected;
   ++drive.media_changes_;
   return {};
 }
 
-std::string DriveTable::Insert(char letter, const std::filesystem::path& folder,
-                               bool write_protected, int partition) {
+std::string DriveTable::Insert(char letter, const std::filesystem::path& path, bool write_protected,
+                               int partition) {
   std::optional<uint8_t> index = DriveIndex(letter);
   if (!index || drives_[*index].kind_ != DriveKind::kFloppy) {
     return "no floppy drive " + std::string(1, letter) + ":";
   }
-  return Mount(*index, folder, write_protected, partition);
+  return Mount(*index, path, write_protected, partition);
 }
 
 std::string DriveTable::Eject(char letter) {
@@ -148,7 +148,7 @@ void DriveTable::TakeOut(uint8_t index) {
   if (!drive.medium_) return;
   drive.former_media_.push_back(drive.medium_);
   drive.medium_.reset();
-  drive.folder_.clear();
+  drive.path_.clear();
   ++drive.media_changes_;
 }
 

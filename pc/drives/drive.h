@@ -21,7 +21,7 @@ struct DriveConfig {
   DriveKind kind = DriveKind::kHard;
   // The medium: a host folder, or an image file holding a FAT file system (its BPB gives the
   // format, so the four numbers below stay unset). Empty: a floppy drive with no disk.
-  std::filesystem::path folder;
+  std::filesystem::path path;
   int partition = 0;  // an image's MBR entry (1-4); 0: a bare file system or the first FAT one
   bool write_protected = false;
   std::optional<uint64_t> size_bytes;
@@ -41,7 +41,7 @@ class Drive {
   // Null while a floppy drive is empty.
   const std::shared_ptr<Medium>& medium() const { return medium_; }
   // The host folder or image file of the medium in the drive.
-  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& path() const { return path_; }
   bool write_protected() const { return write_protected_; }
   void set_write_protected(bool on) { write_protected_ = on; }
   // The format of the media this drive takes.
@@ -57,7 +57,7 @@ class Drive {
   DriveKind kind_ = DriveKind::kAbsent;
   DiskGeometry geometry_;
   std::shared_ptr<Medium> medium_;
-  std::filesystem::path folder_;
+  std::filesystem::path path_;
   bool write_protected_ = false;
   uint32_t media_changes_ = 0;
   // Media that were in the drive and are still in use by open files: putting the same disk
@@ -73,8 +73,8 @@ class DriveTable {
   static constexpr uint8_t kDriveCount = 26;
 
   std::string Configure(char letter, const DriveConfig& config);
-  // Media changes of a floppy drive while programs run; `folder` may be an image file.
-  std::string Insert(char letter, const std::filesystem::path& folder, bool write_protected,
+  // Media changes of a floppy drive while programs run; `path` may be a folder or an image file.
+  std::string Insert(char letter, const std::filesystem::path& path, bool write_protected,
                      int partition = 0);
   std::string Eject(char letter);
   // Takes the medium out of any drive, a hard disk too (an eject-at fault rule).
@@ -89,7 +89,7 @@ class DriveTable {
   uint8_t LetterCount() const;
 
  private:
-  std::string Mount(uint8_t index, const std::filesystem::path& folder, bool write_protected,
+  std::string Mount(uint8_t index, const std::filesystem::path& path, bool write_protected,
                     int partition);
 
   std::array<Drive, kDriveCount> drives_;

@@ -56,7 +56,7 @@ TEST(DriveTable, RefusesConfigurationsThatCannotWork) {
       {'D', odd_clusters},
   };
   for (const Case& k : cases) {
-    EXPECT_NE(drives.Configure(k.letter, k.config), "") << k.letter << " " << k.config.folder;
+    EXPECT_NE(drives.Configure(k.letter, k.config), "") << k.letter << " " << k.config.path;
     EXPECT_EQ(drives.Find(3), nullptr);
   }
 }

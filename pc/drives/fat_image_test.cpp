@@ -10,7 +10,7 @@
 #include "harness/fat_tools.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 
 namespace pc {
 namespace {
@@ -325,7 +325,7 @@ TEST_F(FatImageTest, DriveOnAnImage) {
   testing::PcBuilder b;
   DriveConfig a;
   a.kind = DriveKind::kFloppy;
-  a.folder = image;
+  a.path = image;
   b.Configure('A', a);
   std::unique_ptr<Machine> m = b.Build('A');
   Regs r = testing::Dos(*m, Regs{.ax = 0x3600, .dx = 1});

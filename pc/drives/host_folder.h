@@ -8,6 +8,8 @@
 
 namespace pc {
 
+struct HostVolume;
+
 // A medium kept in a host folder.
 //
 // Names: an entry is visible to DOS only when its host name is a valid 8.3 name in stored form
@@ -38,6 +40,10 @@ namespace pc {
 // rounded up to clusters plus one cluster per subdirectory, counted when first needed (free
 // space asked for, a file growing) and from then on kept up to date by every operation made
 // through the medium.
+//
+// Its parts: host_lookup.* the confined lookup, host_directory.* reading directories,
+// host_attributes.* the attribute store and stamps, host_file.* an open file, host_volume.h
+// what the medium and its files share.
 class HostFolder : public Medium {
  public:
   struct MountResult {
@@ -65,16 +71,12 @@ class HostFolder : public Medium {
 
   uint64_t used_clusters() const;
 
-  struct Volume;
-  explicit HostFolder(std::shared_ptr<Volume> volume) : volume_(std::move(volume)) {}
+  explicit HostFolder(std::shared_ptr<HostVolume> volume) : volume_(std::move(volume)) {}
 
  private:
   uint32_t RootEntryCount();
 
-  std::shared_ptr<Volume> volume_;
+  std::shared_ptr<HostVolume> volume_;
 };
-
-// The extended attribute that holds a host file's DOS attributes.
-inline constexpr const char* kDosAttributeXattr = "user.dos.attr";
 
 }  // namespace pc

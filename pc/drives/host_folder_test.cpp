@@ -1,4 +1,5 @@
 #include "pc/drives/host_folder.h"
+#include "pc/drives/host_attributes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

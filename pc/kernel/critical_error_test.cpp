@@ -29,8 +29,8 @@ TEST(CriticalError, DefaultHandlerPromptsOnTheConsoleAndTakesTheKey) {
     e.drive = 0;
     e.code = 2;
     e.allow_ignore = true;
-    EXPECT_EQ(m->kernel().RaiseCriticalError(e), c.answer);
-    EXPECT_EQ(m->kernel().transcript(),
+    EXPECT_EQ(KernelOf(*m).RaiseCriticalError(e), c.answer);
+    EXPECT_EQ(KernelOf(*m).transcript(),
               std::string("\r\nNot ready error reading drive A\r\nAbort, Retry, Ignore, Fail?") +
                   static_cast<char>(c.key & 0xDF) + "\r\n");
   }
@@ -69,7 +69,7 @@ TEST(CriticalError, ProgramHandlerSeesDosRegistersAndItsAnswerIsObeyed) {
     e.allow_ignore = c.allow_ignore;
     e.allow_retry = c.allow_retry;
     e.allow_fail = c.allow_fail;
-    EXPECT_EQ(m->kernel().RaiseCriticalError(e), c.expected);
+    EXPECT_EQ(KernelOf(*m).RaiseCriticalError(e), c.expected);
     uint8_t ah = static_cast<uint8_t>((c.allow_ignore ? 0x20 : 0) | (c.allow_retry ? 0x10 : 0) |
                                       (c.allow_fail ? 0x08 : 0) | 0x06 | 0x01);
     EXPECT_EQ(seen.ah(), ah);
@@ -89,11 +89,11 @@ TEST(CriticalError, AbortEndsTheProgramWithTerminationType2) {
     FarPtr h = ctx.machine.RegisterHandler([](Regs& r) { r.set_al(2); }, ctx.psp, "abort");
     Dos(ctx.machine, Regs{.ax = 0x2524, .dx = h.off, .ds = h.seg});
     CriticalError e;
-    ctx.machine.kernel().RaiseCriticalError(e);
+    KernelOf(ctx.machine).RaiseCriticalError(e);
     ADD_FAILURE() << "abort returned";
   });
   auto m = b.Build();
-  ExecResult res = m->kernel().RunCommand("P");
+  ExecResult res = KernelOf(*m).RunCommand("P");
   EXPECT_EQ(res.type, 2);
   EXPECT_EQ(Dos(*m, Regs{.ax = 0x4D00}).ah(), 2);
 }
@@ -120,7 +120,7 @@ TEST(CriticalError, AbortWhileDosClosesTheEndingProgramsFilesFails) {
   auto keys = std::make_shared<QueueKeySource>();
   keys->Key(0x1E61).Key(0x1E61);  // a, a
   m->keyboard().SetSource(keys);
-  ExecResult res = m->kernel().RunCommand("P");
+  ExecResult res = KernelOf(*m).RunCommand("P");
   EXPECT_EQ(res.type, 2);
   EXPECT_EQ(keys->remaining(), 0u);
   const std::vector<std::string>& log = m->log().lines();
@@ -135,12 +135,12 @@ TEST(CriticalError, NestedCriticalErrorFailsWithoutAsking) {
   FarPtr h = m->RegisterHandler(
       [&](Regs& r) {
         ++calls;
-        if (calls == 1) inner = m->kernel().RaiseCriticalError(CriticalError{});
+        if (calls == 1) inner = KernelOf(*m).RaiseCriticalError(CriticalError{});
         r.set_al(1);
       },
       0, "test int24");
   m->SetVector(0x24, h);
-  EXPECT_EQ(m->kernel().RaiseCriticalError(CriticalError{}), CriticalAnswer::kRetry);
+  EXPECT_EQ(KernelOf(*m).RaiseCriticalError(CriticalError{}), CriticalAnswer::kRetry);
   EXPECT_EQ(inner, CriticalAnswer::kFail);
   EXPECT_EQ(calls, 1);
 }

@@ -11,9 +11,9 @@ namespace pc {
 
 // Drives and files as DOS sees them: the drive table, current directories and the file
 // functions of INT 21h. The kernel hands it every INT 21h function it does not handle itself.
-class FileSystem {
+class DriveLayer {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~DriveLayer() = default;
 
   // Handles INT 21h function AH (AL for subfunctions) if it is a drive or file function;
   // false when it is not one of them.

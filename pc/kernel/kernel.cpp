@@ -1,6 +1,7 @@
 #include "pc/kernel/kernel.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "pc/kernel/devices.h"
 #include "pc/kernel/process.h"
@@ -29,7 +30,32 @@ uint8_t Kernel::dos_minor() const {
 // ---------------------------------------------------------------------------------------------
 // Boot: the memory arena, the resident shell's PSP and the standard devices.
 
+Kernel& BootDos(Machine& m) {
+  auto kernel = std::make_unique<Kernel>(m);
+  Kernel& booted = *kernel;
+  m.AttachSystem(std::move(kernel));
+  booted.Boot();
+  return booted;
+}
+
+Kernel& KernelOf(Machine& m) {
+  auto* kernel = dynamic_cast<Kernel*>(m.booted_system());
+  if (!kernel) throw std::logic_error("no DOS booted on this machine");
+  return *kernel;
+}
+
 void Kernel::Boot() {
+  uint16_t slot = 0;
+  auto dos = [this, &slot](uint8_t vec, std::string name, Handler h) {
+    m_.SetSystemVector(vec, FarPtr{kDosSeg, slot}, std::move(h), std::move(name));
+    slot = static_cast<uint16_t>(slot + 4);
+  };
+  dos(0x20, "DOS terminate", [this](Regs& r) { Int20(r); });
+  dos(0x21, "DOS", [this](Regs& r) { Int21(r); });
+  dos(0x22, "DOS terminate address", [](Regs&) {});
+  dos(0x23, "DOS Ctrl-Break", [](Regs&) {});
+  dos(0x24, "DOS critical error", [this](Regs& r) { Int24Default(r); });
+
   Memory& mem = m_.memory();
   uint16_t top = static_cast<uint16_t>(std::min<uint32_t>(m_.config().memory_kb, 640) * 64);
   arena_.Init(top);
@@ -350,7 +376,7 @@ void Kernel::Int21(Regs& r) {
     default:
       break;
   }
-  if (fs_ && fs_->Dispatch(r)) return;
+  if (drive_layer_ && drive_layer_->Dispatch(r)) return;
   r.set_al(0);  // DOS answers an unknown function with AL = 0
 }
 

@@ -15,13 +15,12 @@
 #include "pc/kernel/file_table.h"
 #include "pc/kernel/memory_arena.h"
 #include "pc/kernel/open_file.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/psp.h"
 #include "pc/regs.h"
 
 namespace pc {
-
-class Machine;
 
 // Thrown by DOS to end the running program from any depth (4Ch, INT 20h, 00h, a critical-error
 // abort). Caught only by the load-and-execute that started the program; not derived from
@@ -52,19 +51,21 @@ struct ExecResult {
 // The DOS kernel: INT 21h and INT 20h in registers and the console (kernel.cpp), processes and
 // load-and-execute (process.cpp), the memory arena (MemoryArena), handles and the system file
 // table (FileTable), the extended error and INT 24h (critical_error.cpp). Drive and file
-// functions go to the FileSystem.
-class Kernel {
+// functions go to the DriveLayer.
+class Kernel : public BootedSystem {
  public:
   static constexpr uint16_t kDosSeg = 0x0070;
   static constexpr uint16_t kFirstMcb = 0x0C00;
   static constexpr int kSftEntries = FileTable::kEntries;
 
   explicit Kernel(Machine& m);
-  ~Kernel();
+  ~Kernel() override;
 
+  // Points the DOS vectors (20h to 24h) at the kernel and sets up the memory arena, the shell's
+  // PSP and the standard handles.
   void Boot();
-  void SetFileSystem(std::unique_ptr<FileSystem> fs) { fs_ = std::move(fs); }
-  FileSystem* file_system() { return fs_.get(); }
+  void SetDriveLayer(std::unique_ptr<DriveLayer> layer) { drive_layer_ = std::move(layer); }
+  DriveLayer* drive_layer() { return drive_layer_.get(); }
 
   void Int21(Regs& r);
   void Int20(Regs& r);
@@ -125,6 +126,11 @@ class Kernel {
   uint8_t dos_major() const;
   uint8_t dos_minor() const;
 
+  // The one exit of the INT 21h calls that report through carry, the kernel's and the drive
+  // layer's: carry clear, or carry set with the function's narrowed error in AX and the true one
+  // for 59h.
+  void Finish(Regs& r, DosStatus status);
+
  private:
   struct Running {
     uint16_t psp;
@@ -134,9 +140,6 @@ class Kernel {
     std::array<uint32_t, 256> vectors_before;
   };
 
-  // The one exit of the calls that report through carry: carry clear, or carry set with the
-  // function's narrowed error in AX and the true one for 59h.
-  void Finish(Regs& r, DosStatus status);
   DosStatus HandleCall(Regs& r);
   DosStatus MemoryCall(Regs& r);
   DosStatus ExecCall(Regs& r);
@@ -149,7 +152,7 @@ class Kernel {
                                        uint16_t owner);
 
   Machine& m_;
-  std::unique_ptr<FileSystem> fs_;
+  std::unique_ptr<DriveLayer> drive_layer_;
   MemoryArena arena_;
   FileTable files_;
   uint16_t root_psp_ = 0;
@@ -164,5 +167,11 @@ class Kernel {
   std::vector<Running> running_;
   std::string transcript_;
 };
+
+// Boots DOS on a machine: the kernel, owned by the machine from then on.
+Kernel& BootDos(Machine& m);
+
+// The kernel booted on a machine by BootDos.
+Kernel& KernelOf(Machine& m);
 
 }  // namespace pc

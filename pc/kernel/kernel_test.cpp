@@ -30,9 +30,9 @@ Regs ExecFrom(Machine& m, const std::string& name, const std::string& tail_text)
   m.memory().Poke16(block + 2, 0x40);
   m.memory().Poke16(block + 4, seg);
   m.memory().Poke16(block + 6, 0x5C);
-  m.memory().Poke16(block + 8, m.kernel().current_psp());
+  m.memory().Poke16(block + 8, KernelOf(m).current_psp());
   m.memory().Poke16(block + 10, 0x6C);
-  m.memory().Poke16(block + 12, m.kernel().current_psp());
+  m.memory().Poke16(block + 12, KernelOf(m).current_psp());
   Regs r;
   r.ax = 0x4B00;
   r.ds = seg;
@@ -65,17 +65,17 @@ TEST(Exec, RunsAProgramAndReturnsItsCodeOnce) {
     ADD_FAILURE() << "4Ch returned";
   });
   auto m = b.Build();
-  uint16_t free_before = m->kernel().LargestFree();
+  uint16_t free_before = KernelOf(*m).LargestFree();
   Regs r = ExecFrom(*m, "CHILD.EXE", "/BMI=C");
   EXPECT_FALSE(r.carry());
   EXPECT_EQ(seen_tail, "/BMI=C");
-  EXPECT_NE(seen_psp, m->kernel().root_psp());
+  EXPECT_NE(seen_psp, KernelOf(*m).root_psp());
   EXPECT_EQ(Dos(*m, Regs{.ax = 0x4D00}).ax, 131);
   EXPECT_EQ(Dos(*m, Regs{.ax = 0x4D00}).ax, 0);  // DOS hands the code out once
   // Memory and handles are given back.
-  EXPECT_EQ(m->kernel().LargestFree(), free_before);
-  for (const auto& blk : m->kernel().Blocks()) EXPECT_NE(blk.owner, seen_psp);
-  EXPECT_EQ(m->kernel().open_entries(), 3);
+  EXPECT_EQ(KernelOf(*m).LargestFree(), free_before);
+  for (const auto& blk : KernelOf(*m).Blocks()) EXPECT_NE(blk.owner, seen_psp);
+  EXPECT_EQ(KernelOf(*m).open_entries(), 3);
 }
 
 TEST(Exec, LoadFailuresGiveDosErrors) {
@@ -250,11 +250,11 @@ TEST(Exec, NestedProgramsEndFromAnyDepth) {
     Exit(ctx.machine, 2);
   });
   auto m = b.Build();
-  ExecResult res = m->kernel().RunCommand("OUTER");
+  ExecResult res = KernelOf(*m).RunCommand("OUTER");
   EXPECT_EQ(res.error, 0);
   EXPECT_EQ(res.code, 2);
   EXPECT_EQ(order, (std::vector<std::string>{"outer", "inner", "back 42"}));
-  EXPECT_EQ(m->kernel().current_psp(), m->kernel().root_psp());
+  EXPECT_EQ(KernelOf(*m).current_psp(), KernelOf(*m).root_psp());
 }
 
 TEST(Exec, AProgramAbandonedWhenTheKeysRunOutStillGivesBackWhatItHeld) {
@@ -268,12 +268,12 @@ TEST(Exec, AProgramAbandonedWhenTheKeysRunOutStillGivesBackWhatItHeld) {
   });
   auto m = b.Build();
   FarPtr dos21 = m->GetVector(0x21);
-  uint16_t free_before = m->kernel().LargestFree();
-  EXPECT_THROW(m->kernel().RunCommand("WAIT"), KeysRanOut);
-  EXPECT_EQ(m->kernel().current_psp(), m->kernel().root_psp());
+  uint16_t free_before = KernelOf(*m).LargestFree();
+  EXPECT_THROW(KernelOf(*m).RunCommand("WAIT"), KeysRanOut);
+  EXPECT_EQ(KernelOf(*m).current_psp(), KernelOf(*m).root_psp());
   EXPECT_EQ(m->GetVector(0x21), dos21);
-  EXPECT_EQ(m->kernel().LargestFree(), free_before);
-  EXPECT_EQ(m->kernel().depth(), 0);
+  EXPECT_EQ(KernelOf(*m).LargestFree(), free_before);
+  EXPECT_EQ(KernelOf(*m).depth(), 0);
   EXPECT_EQ(m->log().lines().back(), "end WAIT.EXE abandoned");
 }
 
@@ -291,7 +291,7 @@ TEST(Dos, DtaAndCtrlBreakState) {
   PcBuilder b;
   auto m = b.Build();
   Regs r = Dos(*m, Regs{.ax = 0x2F00});
-  EXPECT_EQ(r.es, m->kernel().root_psp());
+  EXPECT_EQ(r.es, KernelOf(*m).root_psp());
   EXPECT_EQ(r.bx, 0x80);
   Dos(*m, Regs{.ax = 0x1A00, .dx = 0x1234, .ds = 0x5000});
   r = Dos(*m, Regs{.ax = 0x2F00});
@@ -312,7 +312,7 @@ TEST(Console, StandardOutputPrintsAtTheCursorAndIsKept) {
   r = Dos(*m, r);
   EXPECT_FALSE(r.carry());
   EXPECT_EQ(r.ax, text.size());
-  EXPECT_EQ(m->kernel().transcript(), text);
+  EXPECT_EQ(KernelOf(*m).transcript(), text);
   EXPECT_EQ(testing::ScreenRow(*m, 1).substr(0, 11), "Loading... ");
   EXPECT_EQ(testing::ScreenRow(*m, 2).substr(0, 9), "        X");
   EXPECT_TRUE(Dos(*m, Regs{.ax = 0x3E00, .bx = 7}).carry());  // no such handle

@@ -97,9 +97,9 @@ ExecResult Kernel::Exec(std::string_view name, std::span<const uint8_t> tail, ui
     return res;
   };
 
-  if (!fs_) return fail(dos_error::kFileNotFound);
+  if (!drive_layer_) return fail(dos_error::kFileNotFound);
   std::vector<uint8_t> bytes;
-  if (uint16_t err = fs_->ReadProgramFile(name, bytes)) return fail(err);
+  if (uint16_t err = drive_layer_->ReadProgramFile(name, bytes)) return fail(err);
   auto parsed = ParseProgramFile(bytes);
   if (!parsed || parsed->tag.empty()) return fail(dos_error::kBadFormat);
   const ProgramInfo* info = m_.programs().Find(parsed->tag);
@@ -265,7 +265,7 @@ ExecResult Kernel::RunCommand(std::string_view line) {
   std::vector<uint8_t> probe;
   for (const char* ext : {".COM", ".EXE"}) {
     std::string candidate = name + ext;
-    if (fs_ && fs_->ReadProgramFile(candidate, probe) == 0)
+    if (drive_layer_ && drive_layer_->ReadProgramFile(candidate, probe) == 0)
       return Exec(candidate, tail, 0, fcb, fcb);
   }
   return {dos_error::kFileNotFound, 0, 0};

@@ -14,9 +14,9 @@ namespace convert {
 // The file calls of INT 21h as the conversion uses them, the way a C run time offers them: each
 // returns 0 or the DOS error code of the failed call. Paths are DOS paths of at most 127
 // characters (a NUL ends them early).
-class DosFiles {
+class RunTimeFileCalls {
  public:
-  explicit DosFiles(pc::Machine& machine) : machine_(machine) {}
+  explicit RunTimeFileCalls(pc::Machine& machine) : machine_(machine) {}
 
   // 3Dh: read only, others may open the file too.
   uint16_t OpenForReading(std::string_view path, uint16_t& handle);
@@ -43,7 +43,7 @@ class DosFiles {
 
 // A read that fills the whole buffer, and a write that stores every byte: false when the call
 // fails or moves fewer bytes.
-bool ReadExactly(DosFiles& files, uint16_t handle, std::span<uint8_t> buffer);
-bool WriteExactly(DosFiles& files, uint16_t handle, std::span<const uint8_t> bytes);
+bool ReadExactly(RunTimeFileCalls& files, uint16_t handle, std::span<uint8_t> buffer);
+bool WriteExactly(RunTimeFileCalls& files, uint16_t handle, std::span<const uint8_t> bytes);
 
 }  // namespace convert

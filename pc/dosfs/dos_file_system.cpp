@@ -1,8 +1,9 @@
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "pc/dosfs/dos_checks.h"
 #include "pc/dosfs/dos_file.h"
 #include "pc/dosfs/share_modes.h"
 
@@ -10,115 +11,16 @@ namespace pc {
 
 namespace {
 
-// INT 24h areas (AH bits 2-1).
-constexpr uint8_t kAreaFat = 1;
-constexpr uint8_t kAreaRoot = 2;
-constexpr uint8_t kAreaData = 3;
-
-constexpr uint16_t kNoMoreEntries = 0xFFFF;
-
-CriticalError DiskError(uint8_t drive, bool write, uint8_t area, bool allow_ignore) {
-  CriticalError e;
-  e.drive = drive;
-  e.write = write;
-  e.area = area;
-  e.allow_ignore = allow_ignore;
-  e.allow_retry = true;
-  e.allow_fail = true;
-  return e;
-}
-
-uint8_t DirectoryArea(const DosPath& directory) {
-  return directory.empty() ? kAreaRoot : kAreaData;
-}
-
 DosStatus Error(uint16_t code) {
   return DosStatus::Error(code);
-}
-
-// The DOS error for a medium's answer that is not a device problem.
-DosStatus FromMedium(MediumStatus status) {
-  switch (status) {
-    case MediumStatus::kOk:
-      return DosStatus::Ok();
-    case MediumStatus::kNotFound:
-      return Error(dos_error::kFileNotFound);
-    case MediumStatus::kPathNotFound:
-      return Error(dos_error::kPathNotFound);
-    case MediumStatus::kDirectoryFull:
-    case MediumStatus::kDiskFull:
-      return Error(dos_error::kCannotMake);
-    default:
-      return Error(dos_error::kAccessDenied);
-  }
 }
 
 bool IsDotEntry(const DirEntry& entry) {
   return entry.name.bytes[0] == '.';
 }
 
-bool Qualifies(const DirEntry& entry, uint8_t mask, bool volume_only) {
-  if (volume_only) return (entry.attributes & dos_attr::kVolume) != 0;
-  if (entry.attributes & dos_attr::kVolume) return (mask & dos_attr::kVolume) != 0;
-  const uint8_t special = dos_attr::kHidden | dos_attr::kSystem | dos_attr::kDirectory;
-  return (entry.attributes & special & ~mask) == 0;
-}
-
-bool VolumeOnly(uint8_t mask) {
-  const uint8_t counted =
-      dos_attr::kHidden | dos_attr::kSystem | dos_attr::kVolume | dos_attr::kDirectory;
-  return (mask & counted) == dos_attr::kVolume;
-}
-
-void FillFound(FindRecord& record, std::string_view name, uint8_t attributes, DosStamp stamp,
-               uint32_t size_bytes) {
-  record.attributes = attributes;
-  record.time = stamp.time;
-  record.date = stamp.date;
-  record.size_bytes = size_bytes;
-  std::memset(record.name, 0, sizeof record.name);
-  std::memcpy(record.name, name.data(), std::min(name.size(), sizeof record.name - 1));
-}
-
 bool StartsWith(const DosPath& path, const DosPath& prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
-
-// The order of a sorted listing: "." and ".." first, then by name.
-bool ListsBefore(const DosName& a, const DosName& b) {
-  const bool a_dots = a.bytes[0] == '.';
-  const bool b_dots = b.bytes[0] == '.';
-  if (a_dots != b_dots) return a_dots;
-  return a < b;
-}
-
-// The name a find record shows ("NAME.EXT", ".", ".."), or nullopt for anything else.
-std::optional<DosName> FoundName(const char (&field)[13]) {
-  const std::string_view text(field, strnlen(field, sizeof field));
-  if (text == "." || text == "..") {
-    DosName dots;
-    dots.bytes.fill(' ');
-    std::copy(text.begin(), text.end(), dots.bytes.begin());
-    return dots;
-  }
-  return ParseHostName(text);
-}
-
-// Where a search goes on in a listing that changed since its last step: behind the entry it
-// found last, wherever that entry stands now; if it is gone, behind where it stood in a sorted
-// listing. Without a name to go by, at the entry index.
-size_t ResumeBehind(const std::vector<DirEntry>& entries, const char (&found)[13], size_t index) {
-  const std::optional<DosName> last = FoundName(found);
-  if (!last) return index;
-  auto at = std::find_if(entries.begin(), entries.end(),
-                         [&](const DirEntry& e) { return e.name == *last; });
-  if (at != entries.end()) return static_cast<size_t>(at - entries.begin()) + 1;
-  auto order = [](const DirEntry& a, const DirEntry& b) { return ListsBefore(a.name, b.name); };
-  if (!std::is_sorted(entries.begin(), entries.end(), order)) return index;
-  at = std::upper_bound(
-      entries.begin(), entries.end(), *last,
-      [](const DosName& name, const DirEntry& e) { return ListsBefore(name, e.name); });
-  return static_cast<size_t>(at - entries.begin());
 }
 
 }  // namespace
@@ -147,30 +49,6 @@ void DosFileSystem::Register(DosFile* file) {
 
 void DosFileSystem::Unregister(DosFile* file) {
   std::erase(open_files_, file);
-}
-
-DosStatus DosFileSystem::Critical(CriticalError error, uint16_t step_error,
-                                  const std::function<std::optional<uint8_t>(int)>& problem,
-                                  bool* ignored) {
-  for (int attempt = 0;; ++attempt) {
-    std::optional<uint8_t> code = problem(attempt);
-    if (!code) return DosStatus::Ok();
-    // Codes above general failure reach the handler as general failure, the true reason
-    // (sharing, lock, disk change) only through 59h, as MS-DOS 4 passes them.
-    error.extended = 0;
-    error.code = *code;
-    if (*code > device_error::kGeneralFailure) {
-      error.extended = static_cast<uint16_t>(dos_error::kFirstDeviceError + *code);
-      error.code = device_error::kGeneralFailure;
-    }
-    const CriticalAnswer answer = raiser_.Raise(error);
-    if (answer == CriticalAnswer::kRetry && error.allow_retry) continue;
-    if (answer == CriticalAnswer::kIgnore && error.allow_ignore) {
-      if (ignored != nullptr) *ignored = true;
-      return DosStatus::Ok();
-    }
-    return DosStatus::CriticalFail(step_error);
-  }
 }
 
 DosResult<std::shared_ptr<Medium>> DosFileSystem::MediumFor(uint8_t drive, uint16_t step_error) {
@@ -223,6 +101,11 @@ DosResult<DosFileSystem::Located> DosFileSystem::Locate(
   DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
   if (!medium.ok()) return {medium.status, {}};
   located.medium = std::move(medium.value);
+  if (!path.is_root()) {
+    if (DosStatus s = NamedFault(path.drive, call, path.name(), &located.sharing); !s.ok()) {
+      return {s, {}};
+    }
+  }
   return {DosStatus::Ok(), std::move(located)};
 }
 
@@ -268,88 +151,6 @@ DosResult<DiskSpace> DosFileSystem::FreeSpace(uint8_t drive_number) {
   return {DosStatus::Ok(), space};
 }
 
-DosStatus DosFileSystem::CheckWritable(uint8_t drive, uint8_t area, uint16_t step_error) {
-  Drive* d = drives_.Find(drive);
-  return Critical(DiskError(drive, true, area, false), step_error,
-                  [d](int) -> std::optional<uint8_t> {
-                    if (!d->medium()) return device_error::kNotReady;
-                    if (d->write_protected()) return device_error::kWriteProtect;
-                    return std::nullopt;
-                  });
-}
-
-DosStatus DosFileSystem::NamedFault(uint8_t drive, FaultCall call, const DosName& name,
-                                    const FaultRule** sharing) {
-  Drive* d = drives_.Find(drive);
-  const FaultRule* rule = d->faults().ForCall(call, name);
-  if (rule == nullptr) return DosStatus::Ok();
-  switch (rule->effect) {
-    case FaultEffect::kDosError:
-      return Error(rule->code);
-    case FaultEffect::kDeviceError: {
-      const bool write = call != FaultCall::kOpen && call != FaultCall::kFind &&
-                         call != FaultCall::kChdir && call != FaultCall::kAttr;
-      // Reading the directory fails: the call reports its path as not found. A rule for one
-      // call number hits its first attempt only, so a retry goes through.
-      const uint8_t code = rule->code;
-      const bool once = rule->nth != 0 && !rule->and_later;
-      return Critical(DiskError(drive, write, kAreaRoot, false), dos_error::kPathNotFound,
-                      [code, once](int attempt) -> std::optional<uint8_t> {
-                        if (once && attempt > 0) return std::nullopt;
-                        return code;
-                      });
-    }
-    case FaultEffect::kSharing:
-    case FaultEffect::kLock:
-      if (sharing != nullptr) *sharing = rule;
-      return DosStatus::Ok();
-    case FaultEffect::kDiskFull:
-    case FaultEffect::kEject:
-      break;
-  }
-  return DosStatus::Ok();
-}
-
-uint32_t DosFileSystem::CountCall(uint8_t drive, FaultCall call) {
-  Drive* d = drives_.Find(drive);
-  if (d == nullptr) return 0;
-  const uint32_t number = d->faults().Count(call);
-  if (d->faults().EjectDue()) drives_.TakeOut(drive);
-  return number;
-}
-
-DosStatus DosFileSystem::CheckShared(const CanonicalPath& path, uint8_t mode, bool read_only,
-                                     const FaultRule* injected) {
-  const uint8_t access = open_mode::Access(mode);
-  const uint8_t sharing = open_mode::Sharing(mode);
-  auto verdict = [&]() {
-    if (injected != nullptr) {
-      return sharing == open_mode::kCompatibility ? ShareVerdict::kCritical : ShareVerdict::kDeny;
-    }
-    for (const DosFile* file : open_files_) {
-      if (file->detached() || file->path().drive != path.drive || file->path().path != path.path) {
-        continue;
-      }
-      ShareVerdict v = CheckSharing(open_mode::Sharing(file->mode()),
-                                    open_mode::Access(file->mode()), sharing, access, read_only);
-      if (v != ShareVerdict::kAllow) return v;
-    }
-    return ShareVerdict::kAllow;
-  };
-  const bool lock = injected != nullptr && injected->effect == FaultEffect::kLock;
-  const uint16_t code = lock ? dos_error::kLockViolation : dos_error::kSharingViolation;
-  const uint8_t device = lock ? device_error::kLockViolation : device_error::kSharingViolation;
-  const ShareVerdict first = verdict();
-  if (first == ShareVerdict::kAllow) return DosStatus::Ok();
-  if (first == ShareVerdict::kDeny) return Error(code);
-  // Compatibility-mode opens learn of the conflict through INT 24h, with retry and fail.
-  return Critical(DiskError(path.drive, access != open_mode::kRead, kAreaData, false), code,
-                  [&](int) -> std::optional<uint8_t> {
-                    if (verdict() == ShareVerdict::kAllow) return std::nullopt;
-                    return device;
-                  });
-}
-
 bool DosFileSystem::HoldsCurrentDirectory(const CanonicalPath& path) {
   const DosPath* cds = CurrentDirectoryOf(path.drive);
   return cds != nullptr && StartsWith(*cds, path.path);
@@ -363,19 +164,6 @@ void DosFileSystem::DetachOpenFiles(const CanonicalPath& path) {
   }
 }
 
-DosStatus DosFileSystem::MediumFailure(uint8_t drive, MediumStatus status, uint8_t area) {
-  if (status != MediumStatus::kWriteProtected && status != MediumStatus::kIoError) {
-    return FromMedium(status);
-  }
-  // The host refused the write after the checks passed: no retry can help.
-  CriticalError error = DiskError(drive, true, area, false);
-  error.allow_retry = false;
-  const uint8_t code = status == MediumStatus::kWriteProtected ? device_error::kWriteProtect
-                                                               : device_error::kGeneralFailure;
-  return Critical(error, dos_error::kAccessDenied,
-                  [code](int) -> std::optional<uint8_t> { return code; });
-}
-
 DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
   DosResult<Located> located =
       Locate(text, FaultCall::kMkdir,
@@ -384,7 +172,6 @@ DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
   const CanonicalPath& path = located.value.path;
   const std::shared_ptr<Medium>& medium = located.value.medium;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kMkdir, path.name()); !s.ok()) return s;
   MediumResult<DirEntry> existing = medium->Stat(path.path);
   if (existing.ok()) return Error(dos_error::kAccessDenied);
   if (existing.status == MediumStatus::kPathNotFound) return Error(dos_error::kPathNotFound);
@@ -394,16 +181,11 @@ DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
   if (std::optional<uint64_t> left = d->faults().bytes_left(); left && *left < cluster_bytes) {
     return Error(dos_error::kCannotMake);
   }
-  if (DosStatus s =
-          CheckWritable(path.drive, DirectoryArea(path.parent()), dos_error::kAccessDenied);
-      !s.ok()) {
-    return s;
-  }
-  const MediumStatus made = d->medium()->MakeDirectory(path.path, Now());
-  if (made != MediumStatus::kOk)
-    return MediumFailure(path.drive, made, DirectoryArea(path.parent()));
-  d->faults().TakeBytes(cluster_bytes);
-  return DosStatus::Ok();
+  DosStatus made = ChangeOnMedium(path.drive, path.parent(), [&](Medium& now_in_drive) {
+    return now_in_drive.MakeDirectory(path.path, Now());
+  });
+  if (made.ok()) d->faults().TakeBytes(cluster_bytes);
+  return made;
 }
 
 DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
@@ -420,7 +202,6 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
   const CanonicalPath& path = located.value.path;
   const std::shared_ptr<Medium>& medium = located.value.medium;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kRmdir, path.name()); !s.ok()) return s;
   MediumResult<DirEntry> entry = medium->Stat(path.path);
   if (!entry.ok()) return Error(dos_error::kPathNotFound);
   if (!entry.value.is_directory()) return Error(dos_error::kAccessDenied);
@@ -430,16 +211,11 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
                   [](const DirEntry& e) { return !IsDotEntry(e); })) {
     return Error(dos_error::kAccessDenied);
   }
-  if (DosStatus s =
-          CheckWritable(path.drive, DirectoryArea(path.parent()), dos_error::kAccessDenied);
-      !s.ok()) {
-    return s;
-  }
-  Drive* d = drives_.Find(path.drive);
-  DosStatus removed = MediumFailure(path.drive, d->medium()->RemoveDirectory(path.path),
-                                    DirectoryArea(path.parent()));
+  DosStatus removed = ChangeOnMedium(path.drive, path.parent(), [&](Medium& now_in_drive) {
+    return now_in_drive.RemoveDirectory(path.path);
+  });
   if (removed.ok()) {
-    d->faults().GiveBackBytes(medium->Geometry().cluster_bytes());
+    drives_.Find(path.drive)->faults().GiveBackBytes(medium->Geometry().cluster_bytes());
     searches_.Removed(path.drive, path.path);
   }
   return removed;
@@ -454,7 +230,6 @@ DosStatus DosFileSystem::ChangeDirectory(std::string_view text) {
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   if (!path.is_root()) {
-    if (DosStatus s = NamedFault(path.drive, FaultCall::kChdir, path.name()); !s.ok()) return s;
     MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
     if (!entry.ok() || !entry.value.is_directory()) return Error(dos_error::kPathNotFound);
   }
@@ -488,10 +263,7 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
   const CanonicalPath& path = located.value.path;
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
   if (path.is_root()) return {Error(dos_error::kAccessDenied), {}};
-  const FaultRule* sharing = nullptr;
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kCreate, path.name(), &sharing); !s.ok()) {
-    return {s, {}};
-  }
+  const FaultRule* sharing = located.value.sharing;
   MediumResult<DirEntry> existing = located.value.medium->Stat(path.path);
   if (existing.ok()) {
     const DirEntry& e = existing.value;
@@ -506,16 +278,15 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
   if (DosStatus s = CheckShared(path, open_mode::kReadWrite, false, sharing); !s.ok()) {
     return {s, {}};
   }
-  if (DosStatus s =
-          CheckWritable(path.drive, DirectoryArea(path.parent()), dos_error::kAccessDenied);
-      !s.ok()) {
-    return {s, {}};
-  }
+  DosStamp stamp;
+  MediumResult<std::unique_ptr<MediumFile>> file;
+  DosStatus made = ChangeOnMedium(path.drive, path.parent(), [&](Medium& now_in_drive) {
+    stamp = Now();
+    file = now_in_drive.CreateFile(path.path, attr | dos_attr::kArchive, stamp);
+    return file.status;
+  });
+  if (!made.ok()) return {made, {}};
   std::shared_ptr<Medium> now_in_drive = drives_.Find(path.drive)->medium();
-  const DosStamp stamp = Now();
-  MediumResult<std::unique_ptr<MediumFile>> file =
-      now_in_drive->CreateFile(path.path, attr | dos_attr::kArchive, stamp);
-  if (!file.ok()) return {MediumFailure(path.drive, file.status, DirectoryArea(path.parent())), {}};
   // A file that is made anew over an old one gives back the old one's room.
   if (existing.ok()) drives_.Find(path.drive)->faults().GiveBackBytes(existing.value.size_bytes);
   return OpenOnMedium(path, now_in_drive, std::move(file.value), open_mode::kReadWrite, stamp,
@@ -532,10 +303,7 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
   const CanonicalPath& path = located.value.path;
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
   if (path.is_root()) return {Error(dos_error::kAccessDenied), {}};
-  const FaultRule* sharing = nullptr;
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kOpen, path.name(), &sharing); !s.ok()) {
-    return {s, {}};
-  }
+  const FaultRule* sharing = located.value.sharing;
   MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return {FromMedium(entry.status), {}};
   const uint8_t access = open_mode::Access(mode);
@@ -562,7 +330,6 @@ DosStatus DosFileSystem::Delete(std::string_view text) {
   const CanonicalPath& path = located.value.path;
   // A directory, the root included, does not match the search for a file to delete.
   if (path.is_root()) return Error(dos_error::kFileNotFound);
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kDelete, path.name()); !s.ok()) return s;
   MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return FromMedium(entry.status);
   if (entry.value.is_directory()) return Error(dos_error::kFileNotFound);
@@ -571,14 +338,9 @@ DosStatus DosFileSystem::Delete(std::string_view text) {
   if (DosStatus s = CheckShared(path, open_mode::kReadWrite, read_only, nullptr); !s.ok()) {
     return s;
   }
-  if (DosStatus s =
-          CheckWritable(path.drive, DirectoryArea(path.parent()), dos_error::kAccessDenied);
-      !s.ok()) {
-    return s;
-  }
-  DosStatus deleted =
-      MediumFailure(path.drive, drives_.Find(path.drive)->medium()->DeleteFile(path.path),
-                    DirectoryArea(path.parent()));
+  DosStatus deleted = ChangeOnMedium(path.drive, path.parent(), [&](Medium& now_in_drive) {
+    return now_in_drive.DeleteFile(path.path);
+  });
   if (deleted.ok()) {
     DetachOpenFiles(path);
     drives_.Find(path.drive)->faults().GiveBackBytes(entry.value.size_bytes);
@@ -626,13 +388,9 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
       return s;
     }
   }
-  if (DosStatus s = CheckWritable(from.drive, DirectoryArea(to.parent()), dos_error::kAccessDenied);
-      !s.ok()) {
-    return s;
-  }
-  DosStatus renamed =
-      MediumFailure(from.drive, drives_.Find(from.drive)->medium()->Rename(from.path, to.path),
-                    DirectoryArea(to.parent()));
+  DosStatus renamed = ChangeOnMedium(from.drive, to.parent(), [&](Medium& now_in_drive) {
+    return now_in_drive.Rename(from.path, to.path);
+  });
   if (renamed.ok()) {
     DetachOpenFiles(from);
     if (source.value.is_directory()) searches_.Renamed(from.drive, from.path, to.path);
@@ -647,7 +405,6 @@ DosResult<uint16_t> DosFileSystem::GetAttributes(std::string_view text) {
   if (!located.ok()) return {located.status, 0};
   const CanonicalPath& path = located.value.path;
   if (path.is_root()) return {DosStatus::Ok(), dos_attr::kDirectory};
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kAttr, path.name()); !s.ok()) return {s, 0};
   MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return {FromMedium(entry.status), 0};
   return {DosStatus::Ok(), entry.value.attributes};
@@ -664,128 +421,12 @@ DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attribute
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   if (path.is_root()) return Error(dos_error::kAccessDenied);
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kAttr, path.name()); !s.ok()) return s;
   MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
   if (!entry.ok()) return FromMedium(entry.status);
-  if (DosStatus s =
-          CheckWritable(path.drive, DirectoryArea(path.parent()), dos_error::kAccessDenied);
-      !s.ok()) {
-    return s;
-  }
   const uint8_t kept = entry.value.attributes & dos_attr::kDirectory;
-  return MediumFailure(path.drive,
-                       drives_.Find(path.drive)
-                           ->medium()
-                           ->SetAttributes(path.path, static_cast<uint8_t>(attributes) | kept),
-                       DirectoryArea(path.parent()));
-}
-
-DosStatus DosFileSystem::FindFirst(std::string_view text, uint8_t mask, std::span<uint8_t> dta) {
-  if (dta.size() < kFindRecordBytes) return Error(dos_error::kNoMoreFiles);
-  DosResult<Located> located = Locate(text, FaultCall::kFind, {});
-  if (!located.ok()) return located.status;
-  const CanonicalPath& path = located.value.path;
-  FindRecord record{};
-  record.drive = static_cast<uint8_t>(path.drive + 1);
-  record.search_attributes = mask;
-  record.entry_index = kNoMoreEntries;
-  const bool volume_only = VolumeOnly(mask);
-
-  if (path.device && !(mask & dos_attr::kVolume)) {
-    // A character device answers for itself, whatever the directory in front of it.
-    std::memcpy(record.pattern, path.name().bytes.data(), sizeof record.pattern);
-    FillFound(record, DeviceName(*path.device), dos_attr::kDevice, Now(), 0);
-    std::memcpy(dta.data(), &record, sizeof record);
-    return DosStatus::Ok();
-  }
-  std::shared_ptr<Medium> medium = located.value.medium;
-  if (!medium) {
-    CountCall(path.drive, FaultCall::kFind);
-    DosResult<std::shared_ptr<Medium>> in_drive = MediumFor(path.drive, dos_error::kPathNotFound);
-    if (!in_drive.ok()) return in_drive.status;
-    medium = std::move(in_drive.value);
-  }
-  if (path.is_root()) return Error(dos_error::kNoMoreFiles);
-  if (DosStatus s = NamedFault(path.drive, FaultCall::kFind, path.name()); !s.ok()) return s;
-  std::memcpy(record.pattern, path.name().bytes.data(), sizeof record.pattern);
-
-  if (!path.wildcards && !(mask & dos_attr::kVolume)) {
-    // One name can match one entry only: it is looked up instead of searched for, and find
-    // next has nothing more to give.
-    MediumResult<DirEntry> entry = medium->Stat(path.path);
-    if (!entry.ok() && entry.status != MediumStatus::kNotFound) {
-      return Error(dos_error::kPathNotFound);
-    }
-    record.directory_id = searches_.IdOf(path.drive, path.parent());
-    const bool found = entry.ok() && Qualifies(entry.value, mask, false);
-    if (found) {
-      FillFound(record, entry.value.name.ToString(), entry.value.attributes, entry.value.stamp,
-                entry.value.is_directory() ? 0 : entry.value.size_bytes);
-    }
-    std::memcpy(dta.data(), &record, sizeof record);
-    return found ? DosStatus::Ok() : Error(dos_error::kNoMoreFiles);
-  }
-
-  // A volume-label search looks in the root whatever the path says.
-  const DosPath directory = volume_only ? DosPath{} : path.parent();
-  MediumResult<std::vector<DirEntry>> listing = medium->List(directory);
-  if (!listing.ok()) return Error(dos_error::kPathNotFound);
-  record.directory_id = searches_.IdOf(path.drive, directory);
-  const DirectorySearches::Listing kept =
-      searches_.Keep(record.directory_id, medium, std::move(listing.value));
-  record.listing_version = kept.version;
-  return WalkListing(record, *kept.entries, 0, dta);
-}
-
-DosStatus DosFileSystem::FindNext(std::span<uint8_t> dta) {
-  if (dta.size() < kFindRecordBytes) return Error(dos_error::kNoMoreFiles);
-  FindRecord record;
-  std::memcpy(&record, dta.data(), sizeof record);
-  const DirectorySearches::Directory* directory = searches_.Find(record.directory_id);
-  if (record.drive == 0 || record.drive > DriveTable::kDriveCount ||
-      record.entry_index == kNoMoreEntries || directory == nullptr ||
-      directory->drive != record.drive - 1) {
-    return Error(dos_error::kNoMoreFiles);
-  }
-  const uint8_t drive = static_cast<uint8_t>(record.drive - 1);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(drive, dos_error::kNoMoreFiles);
-  if (!medium.ok()) return medium.status;
-  MediumResult<DirectorySearches::Listing> listing =
-      searches_.Current(record.directory_id, medium.value);
-  if (!listing.ok()) return Error(dos_error::kNoMoreFiles);
-  const std::vector<DirEntry>& entries = *listing.value.entries;
-  size_t start = std::min<size_t>(record.entry_index, entries.size());
-  if (listing.value.version != record.listing_version) {
-    // The directory changed since the search's last step: go on behind the entry found last,
-    // which the record still names.
-    start = ResumeBehind(entries, record.name, start);
-    record.listing_version = listing.value.version;
-  }
-  return WalkListing(record, entries, start, dta);
-}
-
-DosStatus DosFileSystem::WalkListing(FindRecord& record, const std::vector<DirEntry>& entries,
-                                     size_t start, std::span<uint8_t> dta) {
-  DosName pattern;
-  std::memcpy(pattern.bytes.data(), record.pattern, pattern.bytes.size());
-  const bool volume_only = VolumeOnly(record.search_attributes);
-  // A DOS directory holds fewer entries than the index can count; a host folder may not.
-  const size_t end = std::min<size_t>(entries.size(), kNoMoreEntries - 1);
-  for (size_t i = start; i < end; ++i) {
-    const DirEntry& entry = entries[i];
-    if (!MatchesPattern(pattern, entry.name) ||
-        !Qualifies(entry, record.search_attributes, volume_only)) {
-      continue;
-    }
-    record.entry_index = static_cast<uint16_t>(i + 1);
-    FillFound(record, entry.name.ToString(), entry.attributes, entry.stamp,
-              entry.is_directory() ? 0 : entry.size_bytes);
-    std::memcpy(dta.data(), &record, sizeof record);
-    return DosStatus::Ok();
-  }
-  record.entry_index = kNoMoreEntries;
-  std::memcpy(dta.data(), &record, sizeof record);
-  return Error(dos_error::kNoMoreFiles);
+  return ChangeOnMedium(path.drive, path.parent(), [&](Medium& now_in_drive) {
+    return now_in_drive.SetAttributes(path.path, static_cast<uint8_t>(attributes) | kept);
+  });
 }
 
 }  // namespace pc

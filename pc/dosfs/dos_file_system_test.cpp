@@ -1,4 +1,4 @@
-#include "pc/dosfs/dos_fs.h"
+#include "pc/dosfs/dos_file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -43,8 +43,9 @@ struct OpenTarget {
   std::optional<DosDevice> device;
 };
 
-// DOS's drives and files as the INT 21h functions see them: the current drive, each drive's
-// current directory, path canonicalisation, the directory and file functions with their DOS
+// DOS's drives and files as the INT 21h functions see them (dos_file_system.cpp; find first and
+// next in dos_find.cpp, the checks a call passes in dos_checks.cpp): the current drive, each
+// drive's current directory, path canonicalisation, the directory and file functions with their DOS
 // 3.3 errors, find first and next, sharing between open files, and critical errors for empty
 // drives, write-protected media and injected device faults.
 //
@@ -122,12 +123,14 @@ class DosFileSystem {
   };
   struct Located {
     CanonicalPath path;
-    std::shared_ptr<Medium> medium;  // the medium now in the drive; null for a device
+    std::shared_ptr<Medium> medium;      // the medium now in the drive; null for a device
+    const FaultRule* sharing = nullptr;  // an injected sharing or lock violation for the name
   };
   // The first step of the calls on one named entry: the path canonicalised and held to the
   // call's rules, then the call's own check (refusals that come before the disk is read), then
-  // the call counted on its drive and the medium of the drive, raising "not ready" while a
-  // floppy drive is empty.
+  // the call counted on its drive, the medium of the drive (raising "not ready" while a floppy
+  // drive is empty) and, for a name below the root, the drive's fault rules for the call and
+  // the name.
   DosResult<Located> Locate(std::string_view text, FaultCall call, PathRules rules,
                             const std::function<DosStatus(const CanonicalPath&)>& check = {});
   uint8_t DriveOf(uint8_t drive_number) const;
@@ -144,6 +147,11 @@ class DosFileSystem {
   // A refusal of the medium after DOS's own checks passed: a write-protected or failing host
   // becomes a critical error, anything else its DOS error.
   DosStatus MediumFailure(uint8_t drive, MediumStatus status, uint8_t area);
+  // The last step of the calls that change a directory's entries: "write protect" raised while
+  // the medium is, then the change made on the medium now in the drive, a refusal of it taken
+  // as MediumFailure does.
+  DosStatus ChangeOnMedium(uint8_t drive, const DosPath& directory,
+                           const std::function<MediumStatus(Medium&)>& change);
   DosResult<OpenTarget> OpenOnMedium(const CanonicalPath& path, std::shared_ptr<Medium> medium,
                                      std::unique_ptr<MediumFile> file, uint8_t mode, DosStamp stamp,
                                      bool read_only);

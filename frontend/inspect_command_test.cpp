@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "convert/scrambler.h"
 #include "frontend/commands.h"
 #include "harness/test_pc.h"
+#include "world/media.h"
 
 namespace convert {
 namespace {
@@ -32,14 +34,15 @@ class InspectCommandTest : public ::testing::Test {
   std::string Write(const std::string& name, std::string_view text) {
     return Write(name, Bytes(text.begin(), text.end()));
   }
-  static Inspected Inspect(const std::string& path) {
+  static Inspected Inspect(const std::string& path, const std::string& option = "") {
     std::ostringstream out, err;
-    const std::vector<std::string> args = {path};
+    std::vector<std::string> args = {path};
+    if (!option.empty()) args.insert(args.begin(), option);
     const int status = frontend::InspectCommand(args, out, err);
     return {status, out.str(), err.str()};
   }
+  const std::filesystem::path& dir() const { return dir_.path(); }
 
- private:
   pc::testing::TempDir dir_;
 };
 
@@ -144,6 +147,59 @@ TEST_F(InspectCommandTest, FilesItCannotReadGiveAMessageAndStatusOne) {
   std::ostringstream out, err;
   EXPECT_EQ(frontend::InspectCommand({}, out, err), 2);
   EXPECT_NE(err.str().find("usage"), std::string::npos);
+}
+
+// Files that are no data file of the product, though their first two bytes read as a record
+// count: the media's disk image, the screen saver's picture and programs, qvpc itself. Refused
+// whole, nothing listed.
+TEST_F(InspectCommandTest, FilesWhoseSizeFitsNoDataFileAreRefused) {
+  ASSERT_EQ(world::WriteMedia(dir() / "media"), "");
+  Bytes users = {2, 0};
+  Append(users, "ANNA", 36);
+  Append(users, "BOB", 37);  // one byte more than two records of three fields
+  for (const std::filesystem::path& file :
+       {dir() / "media" / "quorvane.img", dir() / "media" / "quorvane" / "QVSAVE.SCR",
+        dir() / "media" / "quorvane" / "QVDIM.COM", dir() / "media" / "quorvane" / "QV.EXE",
+        std::filesystem::read_symlink("/proc/self/exe"),
+        std::filesystem::path(Write("USERS.OLD", users))}) {
+    SCOPED_TRACE(file.string());
+    const Inspected shown = Inspect(file.string());
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(
+        shown.err.rfind("qvpc inspect: " + file.string() + ": not a data file of the product", 0),
+        0u)
+        << shown.err;
+    EXPECT_EQ(std::count(shown.err.begin(), shown.err.end(), '\n'), 1) << shown.err;
+  }
+  // Under the user file's own name the same file is shown, with the bytes the records leave.
+  const Inspected named = Inspect(Write("QVUSERS.DBF", users));
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.out.find("user file, earlier format, 2 records of 3 fields, and 1 byte behind "
+                           "them that is not read\n"),
+            std::string::npos)
+      << named.out;
+}
+
+// A long listing stops after its first 100 records, saying how to see them all.
+TEST_F(InspectCommandTest, ALongListingIsCutUnlessAllIsAsked) {
+  std::vector<std::array<std::string, 3>> records(250, {"ANNA", "03/14/90", "08:15:00"});
+  const std::string log = Write("QVLOG", Log(250, true, records));
+  const Inspected cut = Inspect(log);
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_NE(cut.out.find("\n  100  ANNA "), std::string::npos);
+  EXPECT_EQ(cut.out.find("\n  101  ANNA "), std::string::npos);
+  EXPECT_NE(
+      cut.out.find("\n... 150 more records (qvpc inspect --all " + log + " lists them all)\n"),
+      std::string::npos)
+      << cut.out.substr(cut.out.size() - 200);
+  const Inspected all = Inspect(log, "--all");
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("\n  250  ANNA "), std::string::npos);
+  EXPECT_EQ(all.out.find("more records"), std::string::npos);
+  std::ostringstream out, err;
+  EXPECT_EQ(frontend::InspectCommand(std::vector<std::string>{"--every", log}, out, err), 2);
+  EXPECT_EQ(err.str(), "qvpc inspect: unknown option --every\nusage: qvpc inspect [--all] FILE\n");
 }
 
 }  // namespace

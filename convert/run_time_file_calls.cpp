@@ -1,4 +1,4 @@
-#include "convert/dos_files.h"
+#include "convert/run_time_file_calls.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@ uint16_t Result(const pc::Regs& r) {
 
 }  // namespace
 
-uint16_t DosFiles::OpenForReading(std::string_view path, uint16_t& handle) {
+uint16_t RunTimeFileCalls::OpenForReading(std::string_view path, uint16_t& handle) {
   pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x3D00 | kReadOnlyDenyNone;
@@ -38,7 +38,7 @@ uint16_t DosFiles::OpenForReading(std::string_view path, uint16_t& handle) {
   return Result(r);
 }
 
-uint16_t DosFiles::Create(std::string_view path, uint16_t& handle) {
+uint16_t RunTimeFileCalls::Create(std::string_view path, uint16_t& handle) {
   pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x3C00;
@@ -49,7 +49,7 @@ uint16_t DosFiles::Create(std::string_view path, uint16_t& handle) {
   return Result(r);
 }
 
-uint16_t DosFiles::Read(uint16_t handle, std::span<uint8_t> buffer, std::size_t& done) {
+uint16_t RunTimeFileCalls::Read(uint16_t handle, std::span<uint8_t> buffer, std::size_t& done) {
   done = 0;
   while (done < buffer.size()) {
     const std::span<uint8_t> part =
@@ -67,7 +67,8 @@ uint16_t DosFiles::Read(uint16_t handle, std::span<uint8_t> buffer, std::size_t&
   return 0;
 }
 
-uint16_t DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes, std::size_t& done) {
+uint16_t RunTimeFileCalls::Write(uint16_t handle, std::span<const uint8_t> bytes,
+                                 std::size_t& done) {
   done = 0;
   while (done < bytes.size()) {
     const std::span<const uint8_t> part =
@@ -86,7 +87,8 @@ uint16_t DosFiles::Write(uint16_t handle, std::span<const uint8_t> bytes, std::s
   return 0;
 }
 
-uint16_t DosFiles::Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
+uint16_t RunTimeFileCalls::Seek(uint16_t handle, uint8_t origin, int32_t offset,
+                                uint32_t& position) {
   pc::Regs r;
   r.ax = static_cast<uint16_t>(0x4200 | origin);
   r.bx = handle;
@@ -98,7 +100,7 @@ uint16_t DosFiles::Seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_
   return Result(r);
 }
 
-uint16_t DosFiles::Length(uint16_t handle, uint32_t& length_bytes) {
+uint16_t RunTimeFileCalls::Length(uint16_t handle, uint32_t& length_bytes) {
   uint32_t here = 0;
   if (const uint16_t error = Seek(handle, 1, 0, here)) return error;
   if (const uint16_t error = Seek(handle, 2, 0, length_bytes)) return error;
@@ -106,7 +108,7 @@ uint16_t DosFiles::Length(uint16_t handle, uint32_t& length_bytes) {
   return Seek(handle, 0, static_cast<int32_t>(here), back);
 }
 
-uint16_t DosFiles::Close(uint16_t handle) {
+uint16_t RunTimeFileCalls::Close(uint16_t handle) {
   pc::Regs r;
   r.ax = 0x3E00;
   r.bx = handle;
@@ -114,7 +116,7 @@ uint16_t DosFiles::Close(uint16_t handle) {
   return Result(r);
 }
 
-uint16_t DosFiles::Delete(std::string_view path) {
+uint16_t RunTimeFileCalls::Delete(std::string_view path) {
   pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x4100;
@@ -123,7 +125,7 @@ uint16_t DosFiles::Delete(std::string_view path) {
   return Result(r);
 }
 
-uint16_t DosFiles::Rename(std::string_view from, std::string_view to) {
+uint16_t RunTimeFileCalls::Rename(std::string_view from, std::string_view to) {
   pc::AsciizName old_name = Asciiz(from);
   pc::AsciizName new_name = Asciiz(to);
   pc::Regs r;
@@ -134,7 +136,7 @@ uint16_t DosFiles::Rename(std::string_view from, std::string_view to) {
   return Result(r);
 }
 
-uint16_t DosFiles::Attributes(std::string_view path, uint16_t& attributes) {
+uint16_t RunTimeFileCalls::Attributes(std::string_view path, uint16_t& attributes) {
   pc::AsciizName name = Asciiz(path);
   pc::Regs r;
   r.ax = 0x4300;
@@ -144,12 +146,12 @@ uint16_t DosFiles::Attributes(std::string_view path, uint16_t& attributes) {
   return Result(r);
 }
 
-bool ReadExactly(DosFiles& files, uint16_t handle, std::span<uint8_t> buffer) {
+bool ReadExactly(RunTimeFileCalls& files, uint16_t handle, std::span<uint8_t> buffer) {
   std::size_t done = 0;
   return files.Read(handle, buffer, done) == 0 && done == buffer.size();
 }
 
-bool WriteExactly(DosFiles& files, uint16_t handle, std::span<const uint8_t> bytes) {
+bool WriteExactly(RunTimeFileCalls& files, uint16_t handle, std::span<const uint8_t> bytes) {
   std::size_t done = 0;
   return files.Write(handle, bytes, done) == 0 && done == bytes.size();
 }

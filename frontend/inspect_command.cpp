@@ -16,6 +16,7 @@
 #include "convert/log_file.h"
 #include "convert/settings_file.h"
 #include "convert/user_file.h"
+#include "frontend/command_help.h"
 #include "frontend/commands.h"
 
 namespace frontend {
@@ -25,7 +26,22 @@ using Bytes = std::vector<uint8_t>;
 
 enum class DataFile { kSettings, kLog, kUsers };
 
-constexpr const char* kUsage = "usage: qvpc inspect FILE\n";
+// A listing longer than this stops there, unless --all asks for every record.
+constexpr std::size_t kListedRecords = 100;
+
+// How much of a listing to show.
+struct Listing {
+  std::string file;
+  bool all = false;
+
+  bool Shows(std::size_t index) const { return all || index < kListedRecords; }
+  // "... 150 more records (qvpc inspect --all FILE lists them all)" when it stopped short.
+  void Rest(std::size_t total, std::string_view what, std::ostream& out) const {
+    if (all || total <= kListedRecords) return;
+    out << "... " << total - kListedRecords << " more " << what << " (qvpc inspect --all " << file
+        << " lists them all)\n";
+  }
+};
 
 // Bytes that would upset a terminal are shown as \xNN. Paths keep their backslashes as DOS shows
 // them.
@@ -44,6 +60,10 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
+// The largest data file of the product: a user file of 32767 records of nine fields.
+constexpr std::uintmax_t kLargestDataFile =
+    convert::kUserCountBytes + std::uintmax_t{32767} * convert::kUserRecordBytes;
+
 std::optional<Bytes> ReadHostFile(const std::filesystem::path& path, std::string& problem) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
@@ -52,6 +72,13 @@ std::optional<Bytes> ReadHostFile(const std::filesystem::path& path, std::string
   }
   if (!std::filesystem::is_regular_file(path, ec)) {
     problem = "not a regular file";
+    return std::nullopt;
+  }
+  if (const std::uintmax_t size = std::filesystem::file_size(path, ec);
+      !ec && size > kLargestDataFile) {
+    problem = "not a data file of the product: its " + std::to_string(size) +
+              " bytes are more than any of them holds (" + std::to_string(kLargestDataFile) +
+              ", a user file of 32767 records)";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -75,6 +102,7 @@ std::optional<DataFile> KindByName(const std::filesystem::path& path) {
 }
 
 bool LooksLikeSettings(const Bytes& bytes) {
+  if (std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end()) return false;
   const std::string text = convert::DecodeDosText(bytes);
   if (text.find('\0') != std::string::npos) return false;
   const std::vector<std::string> words = convert::SettingWords(text);
@@ -87,9 +115,29 @@ bool LooksLikeLog(const Bytes& bytes) {
          bytes.size() == convert::kLogCountBytes + log->count * convert::kLogRecordBytes;
 }
 
+// The bytes behind a user file's last whole record, which the conversion does not read.
+std::size_t UserBytesBehind(const Bytes& bytes, const convert::UserFile& users) {
+  const std::size_t used = convert::kUserCountBytes + static_cast<std::size_t>(users.count) *
+                                                          users.layout.fields_per_record *
+                                                          convert::kUserFieldBytes;
+  return bytes.size() > used ? bytes.size() - used : 0;
+}
+
+// Taken by its content only when its size is exactly that of its records.
 bool LooksLikeUsers(const Bytes& bytes) {
   const std::optional<convert::UserFile> users = convert::ParseUserFile(bytes);
-  return users && users->count > 0 && users->layout.problem == convert::UserFileProblem::kNone;
+  return users && users->count > 0 && users->layout.problem == convert::UserFileProblem::kNone &&
+         UserBytesBehind(bytes, *users) == 0;
+}
+
+// Why a file that no name tells is none of the three.
+std::string NotADataFile(const Bytes& bytes) {
+  const std::string reason = "not a data file of the product: no settings text";
+  if (bytes.size() < 2) return reason + ", and too short for a record count";
+  const unsigned count = bytes[0] | bytes[1] << 8;
+  return reason + ", and its " + std::to_string(bytes.size()) +
+         " bytes fit neither a log nor a user file of " + std::to_string(count) +
+         " records (the count in its first two bytes)";
 }
 
 std::optional<DataFile> KindByContent(const Bytes& bytes) {
@@ -99,8 +147,8 @@ std::optional<DataFile> KindByContent(const Bytes& bytes) {
   return std::nullopt;
 }
 
-int ShowSettings(const std::string& file, const Bytes& bytes, std::ostream& out,
-                 std::ostream& err) {
+int ShowSettings(const Listing& listing, const Bytes& bytes, std::ostream& out, std::ostream& err) {
+  const std::string& file = listing.file;
   const std::vector<std::string> words = convert::SettingWords(convert::DecodeDosText(bytes));
   if (words.empty()) {
     out << file << ": settings file, empty (the same in either format): no settings\n";
@@ -115,13 +163,15 @@ int ShowSettings(const std::string& file, const Bytes& bytes, std::ostream& out,
   }
   out << file << ": settings file, " << convert::FormatName(*format) << " format, " << words.size()
       << (words.size() == 1 ? " setting\n" : " settings\n");
-  for (const std::string& setting : convert::PlainSettings(words, *format)) {
-    out << Printable(setting) << "\n";
-  }
+  const std::vector<std::string> settings = convert::PlainSettings(words, *format);
+  for (std::size_t i = 0; i < settings.size() && listing.Shows(i); ++i)
+    out << Printable(settings[i]) << "\n";
+  listing.Rest(settings.size(), "settings", out);
   return 0;
 }
 
-int ShowLog(const std::string& file, const Bytes& bytes, std::ostream& out, std::ostream& err) {
+int ShowLog(const Listing& listing, const Bytes& bytes, std::ostream& out, std::ostream& err) {
+  const std::string& file = listing.file;
   const std::optional<convert::LogFile> log = convert::ParseLogFile(bytes);
   if (!log) {
     err << "qvpc inspect: " << file << ": log file too short to hold its record count\n";
@@ -138,13 +188,14 @@ int ShowLog(const std::string& file, const Bytes& bytes, std::ostream& out, std:
       << "  " << std::setw(8) << "date"
       << "  " << std::setw(8) << "time"
       << "  " << std::right << "flag\n";
-  for (std::size_t i = 0; i < log->records.size(); ++i) {
+  for (std::size_t i = 0; i < log->records.size() && listing.Shows(i); ++i) {
     const convert::LogEntry entry = convert::ReadLogEntry(log->records[i], *log->format);
     out << std::setw(5) << i + 1 << "  " << std::left << std::setw(11) << Printable(entry.name)
         << "  " << std::setw(8) << Printable(entry.date) << "  " << std::setw(8)
         << Printable(entry.time) << "  " << std::right
         << Printable(std::string(1, static_cast<char>(entry.flag))) << "\n";
   }
+  listing.Rest(log->records.size(), "records", out);
   if (!log->complete) {
     err << "qvpc inspect: " << file << ": the file ends after " << log->records.size() << " of "
         << log->count << " records\n";
@@ -158,7 +209,8 @@ std::string FieldText(const convert::UserField& field) {
   return Printable(std::string(field.begin(), end));
 }
 
-int ShowUsers(const std::string& file, const Bytes& bytes, std::ostream& out, std::ostream& err) {
+int ShowUsers(const Listing& listing, const Bytes& bytes, std::ostream& out, std::ostream& err) {
+  const std::string& file = listing.file;
   const std::optional<convert::UserFile> users = convert::ParseUserFile(bytes);
   if (!users) {
     err << "qvpc inspect: " << file << ": user file too short to hold its record count\n";
@@ -188,24 +240,49 @@ int ShowUsers(const std::string& file, const Bytes& bytes, std::ostream& out, st
   const bool current = fields == convert::kUserFieldsPerRecord;
   out << file << ": user file, " << (current ? "current" : "earlier") << " format, " << users->count
       << (users->count == 1 ? " record" : " records") << " of " << fields
-      << (fields == 1 ? " field\n" : " fields\n");
-  for (std::size_t i = 0; i < users->records.size(); ++i) {
+      << (fields == 1 ? " field" : " fields");
+  if (const std::size_t behind = UserBytesBehind(bytes, *users); behind > 0) {
+    out << ", and " << behind
+        << (behind == 1 ? " byte behind them that is not read"
+                        : " bytes behind them that are not read");
+  }
+  out << "\n";
+  for (std::size_t i = 0; i < users->records.size() && listing.Shows(i); ++i) {
     out << std::setw(5) << i + 1 << " ";
     for (const convert::UserField& field : users->records[i])
       out << " \"" << FieldText(field) << "\"";
     out << "\n";
   }
+  listing.Rest(users->records.size(), "records", out);
   return 0;
 }
 
 }  // namespace
 
 int InspectCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << kUsage;
+  const std::vector<CommandDoc> commands = Commands();
+  const CommandDoc& doc = *FindCommand(commands, "inspect");
+  Listing listing;
+  bool given = false;
+  for (const std::string& arg : args) {
+    if (arg == "--all") {
+      listing.all = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      err << "qvpc inspect: unknown option " << arg << "\n" << UsageText(doc);
+      return 2;
+    } else if (given) {
+      err << "qvpc inspect: one FILE only, not also " << arg << "\n" << UsageText(doc);
+      return 2;
+    } else {
+      listing.file = arg;
+      given = true;
+    }
+  }
+  if (!given) {
+    err << UsageText(doc);
     return 2;
   }
-  const std::string& file = args[0];
+  const std::string& file = listing.file;
   std::string problem;
   const std::optional<Bytes> bytes = ReadHostFile(file, problem);
   if (!bytes) {
@@ -215,18 +292,16 @@ int InspectCommand(std::span<const std::string> args, std::ostream& out, std::os
   std::optional<DataFile> kind = KindByName(file);
   if (!kind) kind = KindByContent(*bytes);
   if (!kind) {
-    err << "qvpc inspect: " << file
-        << ": not a data file of the product (settings file QVPROF, log QVLOG or user file "
-           "QVUSERS.DBF)\n";
+    err << "qvpc inspect: " << file << ": " << NotADataFile(*bytes) << "\n";
     return 1;
   }
   switch (*kind) {
     case DataFile::kSettings:
-      return ShowSettings(file, *bytes, out, err);
+      return ShowSettings(listing, *bytes, out, err);
     case DataFile::kLog:
-      return ShowLog(file, *bytes, out, err);
+      return ShowLog(listing, *bytes, out, err);
     case DataFile::kUsers:
-      return ShowUsers(file, *bytes, out, err);
+      return ShowUsers(listing, *bytes, out, err);
   }
   return 1;
 }
