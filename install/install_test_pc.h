@@ -189,10 +189,10 @@ class InstallPc {
   // DOS attributes of a file, set through DOS (the PC is built if it was not yet) and read.
   void SetAttributes(std::string_view dos_path, uint16_t attributes) {
     Build('A');
-    ASSERT_TRUE(builder.files->dos().SetAttributes(dos_path, attributes).ok()) << dos_path;
+    ASSERT_TRUE(builder.files->file_system().SetAttributes(dos_path, attributes).ok()) << dos_path;
   }
   int Attributes(std::string_view dos_path) {
-    const auto got = builder.files->dos().GetAttributes(dos_path);
+    const auto got = builder.files->file_system().GetAttributes(dos_path);
     return got.ok() ? got.value : -1;
   }
 

@@ -140,7 +140,7 @@ TEST(FreshSettings, AStopWhileTheAdaptedSettingsTookTheirNameIsCompletedByTheNex
   ASSERT_NE(adapted, pc.Read('A', "QVPROF"));
   std::filesystem::rename(pc.Host('C', "QVMAIN\\QVPROF"), pc.Host('C', "QVMAIN\\QVPROF.$$T"));
   pc.Write('C', "QVMAIN\\QVPROF.$$O", pc.Read('A', "QVPROF"));
-  pc.builder.files->dos().SelectDisk(0);  // Esc on the Bootmoat screen left C: current
+  pc.builder.files->file_system().SelectDisk(0);  // Esc on the Bootmoat screen left C: current
   pc.Run("I Enter Enter Enter Enter Enter " + std::string(kSkipTheRest));
   EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), adapted);
   EXPECT_EQ(HostNames(pc.Host('C', "QVMAIN")),
