@@ -8,8 +8,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
 # How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
 FUZZ_SECONDS ?= 300
+# `make web` (and `make test`, which checks the web module against the native qvpc): Debian's
+# emscripten (clang 14, binaryen) and node.
+WEB_DEB_PACKAGES := emscripten nodejs
 
-.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install
+# CMake's own make runs below this one: no "Entering/Leaving directory" lines for each of them.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web
 
 all: build
 
@@ -35,13 +41,21 @@ build: deps
 	cmake --build --preset release -j $(JOBS)
 	@echo "built build/release/qvpc"
 
-test: deps
+test: DEB_PACKAGES += $(WEB_DEB_PACKAGES)
+test: deps web
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
 demo: build
 	build/release/qvpc demo
+
+# The PC as WebAssembly for a web page, into build/web: static files that any host serves.
+web: DEB_PACKAGES += $(WEB_DEB_PACKAGES)
+web: deps
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+	@echo "built build/web/"
 
 # The update path: a PC of its own whose C:\QVMAIN holds an earlier installation.
 demo-earlier: build
@@ -53,9 +67,10 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
-bench: build
+bench: build web
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
+	node bench/wasm_installation_bench.js build/web
 
 # The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
 sweep: build
@@ -81,7 +96,7 @@ screenshots: build
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc services harness launcher ui qvcopy install removal convert world frontend common bench sweep fuzz -name '*.cpp' -o -name '*.h' \
+	find pc services harness launcher ui qvcopy install removal convert world frontend common bench sweep fuzz web -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

@@ -181,6 +181,12 @@ TEST(ParseRunOptions, RejectsBadCommandLinesNamingWhatIsWrong) {
       {{"--drive", "C:/c,floppy,hard", "X"}, "\"hard\" given twice"},
       {{"--drive", "C:/c,rw", "X"}, "unknown drive option \"rw\""},
       {{"--drive", "C:/c,", "X"}, "unknown drive option \"\""},
+      // A word that is no field right after the path is likely part of the path.
+      {{"--drive", "A:/m/we,ird", "X"},
+       "unknown drive option \"ird\" in --drive \"A:/m/we,ird\" (known: floppy, hard, ro, "
+       "size=BYTES, spc=N, bps=N, root=N, part=N; a comma of the path is written twice: "
+       "\"A:/m/we,,ird\")"},
+      {{"--drive", "A:/m,ro,x", "X"}, "part=N; a comma of the path is written twice)"},
       {{"--drive", "A:empty,hard", "X"}, "a hard disk always holds its medium"},
       {with({"--adapter", "svga", "X"}), "unknown adapter \"svga\""},
       {with({"--dos", "3", "X"}), "bad DOS version \"3\""},

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -12,16 +13,16 @@
 #include <system_error>
 
 #include "frontend/commands.h"
-#include "frontend/dos_error_text.h"
+#include "frontend/console_font.h"
 #include "frontend/options.h"
 #include "frontend/output_file.h"
-#include "frontend/psf_font.h"
+#include "frontend/png_file.h"
 #include "frontend/report.h"
 #include "frontend/run_recording.h"
 #include "frontend/run_setup.h"
-#include "frontend/screen_picture.h"
-#include "frontend/terminal/screen_dump.h"
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_dump.h"
+#include "frontend/screen/screen_model.h"
+#include "frontend/summary/dos_error_text.h"
 #include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_run.h"
 #include "pc/dosfs/dos_file_calls.h"
@@ -87,18 +88,34 @@ bool WritePicture(const std::string& path, const pc::Machine& m, const Cp437Font
   return error.empty();
 }
 
-// The terminal's media menu offers the media named with --media, the folders of the floppy drives
-// given on the command line, and an empty drive.
+// Whether the menu offers the disk at `path` already.
+bool Offered(const std::vector<MediaEntry>& media, const std::string& path) {
+  std::error_code ec;
+  return std::any_of(media.begin(), media.end(), [&](const MediaEntry& m) {
+    return m.host_path == path || std::filesystem::equivalent(m.host_path, path, ec);
+  });
+}
+
+// The terminal's media menu offers the media named with --media, qvpc's own Quorvane and Bootmoat
+// disks (unless a --media gives one of those names), the folders of the floppy drives given on
+// the command line, and an empty drive.
 TerminalSetup TerminalSetupFor(const RunOptions& o) {
   TerminalSetup setup;
   setup.quiet = o.quiet;
   for (const auto& m : o.media) setup.media.push_back({m.name, m.host_path});
+  if (const std::filesystem::path own = OwnMediaFolder(); !own.empty()) {
+    for (const auto& [name, folder] :
+         {std::pair{"Quorvane disk", "quorvane"}, std::pair{"Bootmoat disk", "bootmoat"}}) {
+      const std::string path = (own / folder).string();
+      const bool named = std::any_of(setup.media.begin(), setup.media.end(),
+                                     [&](const MediaEntry& m) { return m.name == name; });
+      if (!named && !Offered(setup.media, path)) setup.media.push_back({name, path});
+    }
+  }
   for (const DriveSpec& d : o.drives) {
     if (d.type != DriveType::kFloppy) continue;
     setup.floppies.push_back({d.letter, d.host_path});
-    bool known = d.host_path.empty();
-    for (const MediaEntry& m : setup.media) known |= m.host_path == d.host_path;
-    if (!known)
+    if (!d.host_path.empty() && !Offered(setup.media, d.host_path))
       setup.media.push_back({std::filesystem::path(d.host_path).filename().string(), d.host_path});
   }
   setup.media.push_back({"No disk", ""});
@@ -266,6 +283,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
                    (waited_on.empty() ? std::string("on a blank screen")
                                       : "on the screen showing \"" + waited_on + "\"");
   } catch (const RunQuit& q) {
+    if (outcome) outcome->ended_by_user = q.by_user;
     report.ended = "quit";
     report.exit = 255;
     report.error = "the run was " + q.reason;

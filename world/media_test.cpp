@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "convert/log_file.h"
@@ -134,6 +135,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     const char* image;
     const char* label;
   } cases[] = {{"quorvane", "quorvane.img", "QUORVANE"}, {"bootmoat", "bootmoat.img", "BOOTMOAT"}};
+  std::set<std::string> serials;  // each disk has its own
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const auto image = dir.path() / c.image;
@@ -145,6 +147,9 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     EXPECT_NE(listed.output.find(" Volume in drive : is " + std::string(c.label)),
               std::string::npos)
         << listed.output;
+    const size_t serial = listed.output.find("Volume Serial Number is ");
+    ASSERT_NE(serial, std::string::npos) << listed.output;
+    serials.insert(listed.output.substr(serial + 24, 9));
 
     // Every host file of the folder, copied out of the image by mcopy with its stamp.
     const auto out = dir.path() / (std::string(c.folder) + "-out");
@@ -171,6 +176,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     for (std::string line; std::getline(lines, line);)
       EXPECT_EQ(line.substr(0, 8), "  A     ") << line;
   }
+  EXPECT_EQ(serials.size(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "pc/drives/fat_boot_sector.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace pc {
@@ -23,6 +24,9 @@ FatRegionsParse Bad(std::string why) {
 FatRegionsParse ParseBootSector(std::span<const uint8_t> sector, uint64_t base,
                                 uint64_t image_bytes) {
   if (sector.size() < 512) return Bad("the boot sector is cut short");
+  // A file of zeros (made by truncate or dd, never formatted) has no BPB to be bad.
+  if (std::all_of(sector.begin(), sector.begin() + 512, [](uint8_t b) { return b == 0; }))
+    return {std::nullopt, "not a FAT disk image (no boot sector)"};
   FatRegions l;
   l.base = base;
   l.bytes_per_sector = Word(sector, 0x0B);

@@ -125,20 +125,6 @@ void PutNoSystemCode(std::vector<uint8_t>& b, size_t sector, size_t at) {
           "\r\nThis is not a system disk.\r\nReplace it and press any key to start again.\r\n");
 }
 
-// The volume serial number FORMAT makes from the date and time: the words month:day plus
-// seconds:hundredths, and hour:minute plus the year.
-uint32_t VolumeIdFromStamp(DosStamp stamp) {
-  const uint32_t year = 1980u + (stamp.date >> 9);
-  const uint32_t month = (stamp.date >> 5) & 0x0F;
-  const uint32_t day = stamp.date & 0x1F;
-  const uint32_t hour = stamp.time >> 11;
-  const uint32_t minute = (stamp.time >> 5) & 0x3F;
-  const uint32_t second = (stamp.time & 0x1F) * 2;
-  const uint32_t high = ((month << 8 | day) + (second << 8)) & 0xFFFF;
-  const uint32_t low = ((hour << 8 | minute) + year) & 0xFFFF;
-  return high << 16 | low;
-}
-
 // A cylinder-head-sector address as a partition entry holds it; past the 1024th cylinder the
 // largest address stands for "use the sector number".
 void PutChs(std::vector<uint8_t>& b, size_t at, uint32_t lba, const FatLayout& layout) {
@@ -157,6 +143,18 @@ void PutChs(std::vector<uint8_t>& b, size_t at, uint32_t lba, const FatLayout& l
 }
 
 }  // namespace
+
+uint32_t VolumeIdFromStamp(DosStamp stamp) {
+  const uint32_t year = 1980u + (stamp.date >> 9);
+  const uint32_t month = (stamp.date >> 5) & 0x0F;
+  const uint32_t day = stamp.date & 0x1F;
+  const uint32_t hour = stamp.time >> 11;
+  const uint32_t minute = (stamp.time >> 5) & 0x3F;
+  const uint32_t second = (stamp.time & 0x1F) * 2;
+  const uint32_t high = ((month << 8 | day) + (second << 8)) & 0xFFFF;
+  const uint32_t low = ((hour << 8 | minute) + year) & 0xFFFF;
+  return high << 16 | low;
+}
 
 std::string_view FloppyFormatName(FloppyFormat format) {
   return Floppy(format).name;

@@ -66,6 +66,11 @@ std::optional<FatLayout> HardDiskLayout(uint64_t size_bytes, std::string& error)
 // The partition type of a FAT16 partition: 04h below 65536 sectors, 06h from there on.
 uint8_t PartitionType(const FatLayout& layout);
 
+// The volume serial number FORMAT makes from the date and time: the words month:day plus
+// seconds:hundredths, and hour:minute plus the year. A stamp has no hundredths: disks made in one
+// second are told apart by adding theirs, n << 16.
+uint32_t VolumeIdFromStamp(DosStamp stamp);
+
 struct FormatOptions {
   std::string label;       // up to 11 characters; empty: no label
   DosStamp label_stamp;    // of the label's root entry

@@ -98,6 +98,8 @@ TEST(FatImageDamage, RefusedAtSetUpOrAnsweredWithErrors) {
        "truncated image: the file system needs 1475072 bytes, the file holds 1474560"},
       {"file cut short", [](std::string& b) { b.resize(100000); }, "truncated image"},
       {"file shorter than a sector", [](std::string& b) { b.resize(100); }, "less than one sector"},
+      {"a blank file", [](std::string& b) { b.assign(b.size(), '\0'); },
+       "not a FAT disk image (no boot sector)"},
       {"FAT32 cluster count",
        [](std::string& b) {
          Put16(b, 19, 0);
