@@ -18,13 +18,16 @@ set(QV_LAYERS
     "removal: qvcopy/shared ui services convert pc tests: world common harness"
     "qvcopy: install removal qvcopy/shared ui services convert pc common tests: world"
     "world: qvcopy qvcopy/shared launcher convert pc/kernel pc pc/drives common tests: harness"
-    "frontend/terminal: pc tests: harness pc/drives"
-    "frontend: frontend/terminal world convert pc/dosfs pc/kernel pc pc/drives common tests: harness"
-    "harness: frontend frontend/terminal world qvcopy install removal qvcopy/shared ui services convert launcher pc/dosfs pc/kernel pc pc/drives common"
-    "frontend/tools: frontend frontend/terminal harness world pc/dosfs pc/kernel pc"
+    "frontend/screen: pc tests: harness"
+    "frontend/summary: pc/drives"
+    "frontend/terminal: frontend/screen pc tests: harness pc/drives"
+    "frontend: frontend/screen frontend/summary frontend/terminal world convert pc/dosfs pc/kernel pc pc/drives common tests: harness"
+    "harness: frontend frontend/screen frontend/summary frontend/terminal world qvcopy install removal qvcopy/shared ui services convert launcher pc/dosfs pc/kernel pc pc/drives common"
+    "frontend/tools: frontend frontend/screen frontend/terminal harness world pc/dosfs pc/kernel pc pc/drives"
     "sweep: harness world pc/dosfs pc/kernel pc pc/drives"
-    "bench: frontend frontend/terminal harness world qvcopy/shared convert pc/dosfs pc pc/drives"
-    "fuzz: frontend frontend/terminal world services convert pc/dosfs pc pc/drives")
+    "bench: frontend frontend/screen frontend/terminal harness world qvcopy/shared convert pc/dosfs pc pc/drives"
+    "fuzz: frontend frontend/screen frontend/terminal world services convert pc/dosfs pc pc/drives"
+    "web: frontend/screen frontend/summary world pc/dosfs pc/kernel pc pc/drives")
 
 # The libraries' link graph has no circle: every library can be built once all it links are.
 # Only the command line and the terminal link ncurses and libpng.

@@ -15,6 +15,7 @@
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
 #include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 
@@ -141,7 +142,7 @@ class DataConversionTest : public ::testing::Test {
   pc::Machine& Machine() {
     if (!machine_) {
       machine_ = builder_.Build('C');
-      pc::DriveTable drives;
+      pc::DriveTable drives(pc::HostFolders());
       pc::DriveConfig hard_disk;
       hard_disk.kind = pc::DriveKind::kHard;
       hard_disk.path = folder_.parent_path();

@@ -11,6 +11,7 @@
 #include "frontend/output_file.h"
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
 #include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 
@@ -58,7 +59,7 @@ std::string CheckMedium(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) return path.string() + ": no such file or folder";
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   pc::DriveConfig config;
   config.kind = pc::DriveKind::kFloppy;
   config.path = path;
@@ -152,7 +153,7 @@ std::string PrepareScriptSteps(std::vector<world::ScriptStep>& steps,
 }
 
 pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::string& error) {
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   for (const DriveSpec& d : o.drives) {
     // Two names of one disk are told apart from a disk that another program holds.
     for (const DriveSpec& before : o.drives) {

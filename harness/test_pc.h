@@ -22,6 +22,7 @@
 #include "pc/dos_call.h"
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
 #include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "pc/programs.h"
@@ -139,7 +140,7 @@ class PcBuilder {
   std::unique_ptr<Machine> Build(char current = 'A') {
     auto m = std::make_unique<Machine>(config, programs);
     BootDos(*m);
-    DriveTable drives;
+    DriveTable drives(HostFolders());
     for (auto& [letter, c] : configs_) {
       std::string err = drives.Configure(letter, c);
       if (!err.empty()) throw std::runtime_error("drive " + std::string(1, letter) + ": " + err);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "install/copy_files.h"
 #include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
@@ -68,11 +69,14 @@ bool ReadOldLines(qvcopy::QvCopy& q, services::LineArray& lines, size_t n) {
 }
 
 // The old AUTOEXEC.BAT becomes AUTOEXEC.QV. An earlier copy steps aside to AUTOEXEC.$QB until
-// the new file is in place, so that a failure on the way gives it back.
+// the new file is in place, so that a failure on the way gives it back. Each is replaced only
+// where a create could replace it: a read-only copy (or AUTOEXEC.BAT) is one the user keeps.
 bool KeepOldFile(qvcopy::QvCopy& q, bool& earlier_aside) {
   const bool earlier_copy = services::FileExists(q.dos, kAutoexecBackup) != 0;
   if (services::DosFailed(q.dos)) return false;
+  if (!OldFileToReplace(q, std::string(kAutoexec))) return false;
   if (earlier_copy) {
+    if (!OldFileToReplace(q, std::string(kAutoexecBackup))) return false;
     services::RenameFile(q.dos, kAutoexecBackup, kEarlierBackup);
     if (services::DosFailed(q.dos)) return false;
     earlier_aside = true;

@@ -186,15 +186,22 @@ class InstallPc {
     });
   }
 
+  // DOS attributes of a file, set through DOS (the PC is built if it was not yet) and read.
+  void SetAttributes(std::string_view dos_path, uint16_t attributes) {
+    Build('A');
+    ASSERT_TRUE(builder.files->file_system().SetAttributes(dos_path, attributes).ok()) << dos_path;
+  }
+  int Attributes(std::string_view dos_path) {
+    const auto got = builder.files->file_system().GetAttributes(dos_path);
+    return got.ok() ? got.value : -1;
+  }
+
   // Runs a command line with a key script; "!dump NAME" keeps the screen as snapshot NAME and
   // "!insert A: NAME" inserts a medium by its name. The PC is built by the first run and kept.
   void Run(std::string_view script, std::string_view command = "A:INSTALL", char current = 'A') {
     world::KeyScriptResult keys = world::ParseKeyScript(script);
     ASSERT_EQ(keys.error, "");
-    if (!machine_) {
-      machine_ = builder.Build(current);
-      for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
-    }
+    Build(current);
     world::ScriptKeySource::Actions actions;
     actions.dump = [this](const std::string& name) {
       snapshots[name] = world::TakeSnapshot(*machine_);
@@ -229,6 +236,12 @@ class InstallPc {
   size_t keys_left = 0;
 
  private:
+  void Build(char current) {
+    if (machine_) return;
+    machine_ = builder.Build(current);
+    for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
+  }
+
   fs::path media_;
   std::vector<std::string> faults_;
   std::function<void(qvcopy::QvCopy&)> test_body_;

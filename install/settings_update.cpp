@@ -56,14 +56,29 @@ bool AskColourMonitor(qvcopy::QvCopy& q) {
   }
 }
 
+// After LoadTextFile failed: whether it refused an empty file, rather than a read that stopped
+// short. The error number stays as it was.
+bool IsEmptyFile(qvcopy::QvCopy& q, const std::string& path) {
+  const uint16_t error = services::DosErrorCode(q.dos);
+  if (error != services::kInputPastEnd) return false;
+  const bool empty = services::FileExists(q.dos, path) != 0 && services::FoundFileSize(q.dos) == 0;
+  services::SetDosError(q.dos, error);
+  return empty;
+}
+
 void AdaptSettingsFile(qvcopy::QvCopy& q) {
   q.colour_monitor = AskColourMonitor(q);
   const std::string path = q.target_dir + "\\QVPROF.";
-  // Settings that cannot be read would stay the floppy's, not this computer's: the product would
-  // run with the wrong directory and password length, so the installation does not go on as if
-  // it had succeeded.
+  // An empty file has no lines to adapt (the line arrays refuse it with "Input past end"): it is
+  // left as it is, which is what adapting it gives, and the installation goes on without a word.
+  // Settings that cannot be read otherwise would stay the floppy's, not this computer's: the
+  // product would run with the wrong directory and password length, so the installation does not
+  // go on as if it had succeeded.
   const uint16_t count = services::LoadTextFile(q.dos, path);
-  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
+  if (services::DosFailed(q.dos)) {
+    if (IsEmptyFile(q, path)) return;
+    StopAfterFileFailure(q);
+  }
   services::LineArray lines(size_t{count} + 1);
   services::TakeLines(q.dos, lines);
   if (services::DosFailed(q.dos)) StopAfterFileFailure(q);

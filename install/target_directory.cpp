@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "install/copy_files.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "services/drive_services.h"
 #include "services/error_state.h"
@@ -230,7 +231,10 @@ TargetChoice ChooseTargetDirectory(qvcopy::QvCopy& q) {
 
     if (services::DirCount(q.dos, q.target_dir) == 0)
       return CreateTargetDirectory(q) ? TargetChoice::kSettled : TargetChoice::kRestart;
-    if (!services::FileExists(q.dos, q.target_dir + "\\QVKEYS.DBF"))
+    // An update stopped while the password file stood aside to be replaced (PutInPlace) is an
+    // earlier installation still: the copy gives the file its name back.
+    const std::string keys = q.target_dir + "\\QVKEYS.DBF";
+    if (!services::FileExists(q.dos, keys) && !services::FileExists(q.dos, AsideName(keys)))
       return InstallIntoExistingDirectory(q) ? TargetChoice::kSettled : TargetChoice::kRestart;
     if (AskAboutEarlierInstallation(q) != EarlierChoice::kOtherDirectory)
       return TargetChoice::kSettled;

@@ -143,7 +143,13 @@ void Machine::Out(uint16_t port, uint8_t v) {
 
 void Machine::Wait(uint64_t us) {
   // On the terminal a wait takes its real time, so tunes and pauses sound as on a PC.
-  if (config_.real_time_clock) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  if (config_.real_time_clock) {
+    if (real_time_wait_) {
+      real_time_wait_(us);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+  }
   clock_.Advance(us);
   memory_.Poke32(bda::kBase + bda::kTimerTicks, clock_.TicksSinceMidnight());
 }

@@ -100,8 +100,11 @@ class Machine {
   uint64_t cli_count() const { return interrupt_flag_.cli_count; }
   uint64_t sti_count() const { return interrupt_flag_.sti_count; }
 
-  // Lets time pass on the machine's clock (the BIOS wait service, the speaker's tones).
+  // Lets time pass on the machine's clock (the BIOS wait service, the speaker's tones). With a
+  // real-time clock the wait also takes its time on the host: the thread sleeps, unless a front
+  // end that must not block (a web page) lets the time pass its own way.
   void Wait(uint64_t us);
+  void SetRealTimeWait(std::function<void(uint64_t us)> wait) { real_time_wait_ = std::move(wait); }
 
   // Called by the keyboard BIOS each time a program has to wait for a key.
   void SetWaitHook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
@@ -140,6 +143,7 @@ class Machine {
 
   std::function<void()> wait_hook_;
   std::function<void()> activity_hook_;
+  std::function<void(uint64_t us)> real_time_wait_;
 };
 
 }  // namespace pc

@@ -61,15 +61,12 @@ bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
 void RestoreBackup(qvcopy::QvCopy& q) {
   qvcopy::BlankLine(q, kProgressOffset);
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
+  // The backup is put back whatever its length: the installation makes it by renaming the old
+  // file, so an empty one is the true copy of an empty AUTOEXEC.BAT.
   const bool backup = services::FileExists(q.dos, kBackupFile) != 0;
-  const uint32_t backup_bytes = services::FoundFileSize(q.dos);
   if (services::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
   const bool present = services::FileExists(q.dos, kBatchFile) != 0;
   if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  // An empty backup of a file that is not empty is no copy of it: a read fault while it was
-  // made leaves one.
-  if (present && backup_bytes == 0 && services::FoundFileSize(q.dos) != 0)
-    return ReportNotRestored(q, "C:\\AUTOEXEC.QV is empty.");
   services::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
   const std::string_view backup_name =
       services::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
@@ -158,8 +155,9 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 }  // namespace
 
 void RestoreAutoexec(qvcopy::QvCopy& q) {
-  const bool backup = services::FileExists(q.dos, kBackupFile) == -1;
-  // A search that fails says nothing about the backup: it is not reported as missing.
+  // A search that fails says nothing about the backup: it is not reported as missing; nor is
+  // one that a search says is not there while DOS gives its attributes.
+  const bool backup = services::FileFound(q.dos, kBackupFile) == -1;
   if (services::DosFailed(q.dos)) {
     ReportNotRestored(q, kUnableToAccess);
   } else if (backup) {

@@ -7,6 +7,7 @@
 #include "removal/erase_files.h"
 #include "removal/removal_journal.h"
 #include "services/drive_services.h"
+#include "services/error_state.h"
 #include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
@@ -75,7 +76,10 @@ bool ContinueOrCancel(qvcopy::QvCopy& q) {
 }  // namespace
 
 void HandOffToBootmoat(qvcopy::QvCopy& q) {
-  if (services::FileExists(q.dos, kDriverFile) != -1) {
+  // A search the drive refuses says nothing about the driver: the user is asked, as when it is
+  // there, rather than told that Bootmoat is not installed.
+  const bool driver = services::FileExists(q.dos, kDriverFile) == -1;
+  if (!driver && !services::DosFailed(q.dos)) {
     NothingToRemove(q);
     return;
   }

@@ -48,6 +48,17 @@ TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
   EXPECT_EQ(testing::TrimRight(pc.Row(2)), "");
 }
 
+TEST(Bootmoat, ASearchForTheDriverThatFailsAsksInsteadOfSayingItIsNotInstalled) {
+  WithBootmoat w;
+  w.pc.Build();
+  ASSERT_EQ(w.pc.builder.files->drives().AddFault("C:find:BMDRVR.SYS:error=5"), "");
+  EXPECT_EQ(
+      w.pc.Run(std::string(kToBootmoat) + "!dump bootmoat Enter" + w.pc.InsertBootmoat() + "x"),
+      195);
+  EXPECT_EQ(testing::TrimRight(w.pc.screens.at("bootmoat").Text(5, 5, 70)),
+            "  The removal program will uninstall the hard disk protection");
+}
+
 TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
   WithBootmoat w;
   // QVCOPY itself, so that the screen it leaves is there to see.

@@ -50,7 +50,7 @@ uint16_t ClearAttributes(qvcopy::QvCopy& q, const std::string& path) {
 }
 
 bool StillThere(qvcopy::QvCopy& q, const std::string& path) {
-  return services::FileExists(q.dos, path) != 0;
+  return services::FileFound(q.dos, path) != 0;
 }
 
 // The user has agreed to the erasing of every product file; one that the console's erase leaves
@@ -58,7 +58,9 @@ bool StillThere(qvcopy::QvCopy& q, const std::string& path) {
 // so is reported, so that the removal does not pass it over in silence.
 void EraseOne(qvcopy::QvCopy& q, std::string_view name) {
   const std::string path = PathInDir(q.target_dir, name);
-  const bool there = services::FileExists(q.dos, path) != 0;
+  // A search that answers "no such file" for a file that is there would let the removal say the
+  // file went; the name's attributes tell.
+  const bool there = services::FileFound(q.dos, path) != 0;
   if (services::DosFailed(q.dos)) {
     // A search the drive refuses says nothing about the file: it may well still be there, so
     // it is reported with the files that could not be removed, not passed over as missing.

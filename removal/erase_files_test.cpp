@@ -89,8 +89,16 @@ TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {
 // end does not claim that every file went.
 TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
   // A refused erase, and a refused search: that says nothing about the file, which may well
-  // still be there.
-  for (std::string_view fault : {"C:delete:QVLOG:error=5", "C:find:QVLOG:error=5"}) {
+  // still be there. A search that says "no such file" for it: its attributes tell that it is
+  // there, and the erase (which searches for its file) answers as DOS does.
+  struct Case {
+    std::string_view fault, reason;
+  } cases[] = {
+      {"C:delete:QVLOG:error=5", "Access denied"},
+      {"C:find:QVLOG:error=5", "Access denied"},
+      {"C:find:QVLOG:error=18", "File not found"},
+  };
+  for (const auto& [fault, reason] : cases) {
     SCOPED_TRACE(fault);
     RemovalPc pc;
     testing::WriteProductFiles(pc.c / "QVMAIN");
@@ -99,7 +107,7 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
     ASSERT_EQ(pc.builder.files->file_system().drives().AddFault(fault), "");
     pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
     EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
-              (std::vector<std::string>{"Unable to erase QVLOG.", "Access denied",
+              (std::vector<std::string>{"Unable to erase QVLOG.", std::string(reason),
                                         "Please delete it after the removal."}));
     EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
     EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),

@@ -157,6 +157,28 @@ void RenameFile(Services& s, std::string_view from, std::string_view to) {
   });
 }
 
+int16_t FileAttributes(Services& s, std::string_view name) {
+  int16_t result = -1;
+  RunService(s, [&] {
+    if (uint16_t code = ToAsciiz(s, name)) return SetErrorFromDos(s, code);
+    pc::Regs r{.ax = 0x4300, .dx = 0, .ds_host = s.work_buffer.data()};
+    CallDos(s, r);
+    if (!r.carry()) {
+      result = static_cast<int16_t>(r.cx & 0xFF);
+    } else if (r.ax != kCodeFileNotFound) {
+      SetErrorFromDos(s, r.ax);
+    }
+  });
+  return result;
+}
+
+int16_t FileFound(Services& s, std::string_view name) {
+  const int16_t found = FileExists(s, name);
+  if (found != 0 || DosFailed(s)) return found;
+  const int16_t attributes = FileAttributes(s, name);
+  return attributes >= 0 && (attributes & kDirectoryAttribute) == 0 ? -1 : 0;
+}
+
 void CopyFile(Services& s, std::string_view source, std::string_view destination,
               std::string& buffer, int16_t& status) {
   int16_t stage = kCopyBufferStage;

@@ -36,6 +36,16 @@ void ChangeDirectory(Services& s, std::string_view path);
 // a new name that is already in use (75): a file is never replaced by a rename.
 void RenameFile(Services& s, std::string_view from, std::string_view to);
 
+// The attributes of a file or directory (43h): -1 when DOS finds no such file (2), which is no
+// failure, and -1 after a failure (ServiceError). It answers for hidden and system files too.
+int16_t FileAttributes(Services& s, std::string_view name);
+
+// FileExists for one name, where a search that finds nothing is checked by the name's
+// attributes before the file is taken for absent (a search can answer "no such file" for a file
+// that is there): -1 when the search finds the file or DOS gives attributes that are a file's.
+// 0 on failure.
+int16_t FileFound(Services& s, std::string_view name);
+
 // What CopyFile's status tells about a failure.
 inline constexpr int16_t kCopyBufferStage = 0;       // the buffer is too small
 inline constexpr int16_t kCopySourceStage = 1;       // the source

@@ -203,6 +203,63 @@ TEST(RenameFile, RenamesWithinTheDriveAndNeverReplacesAFile) {
   }
 }
 
+TEST(FileAttributes, GivesEveryKindOfEntrysAttributesAndNoFileAsNoFailure) {
+  struct Case {
+    std::string name;
+    int16_t attributes;
+    uint16_t error;
+  } cases[] = {
+      {"C:\\RO.TXT", kReadOnly, 0}, {"C:\\HS.TXT", kHidden | kSystem, 0},
+      {"C:\\SUB", 0x10, 0},         {"C:\\NONE.TXT", -1, 0},
+      {"C:\\NOSUB\\X", -1, 76},     {"", -1, 64},
+      {"C:\\PLAIN.TXT", -1, 71},  // the drive is not ready
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrivePc pc;
+    pc.Hard('C');
+    for (const char* name : {"RO.TXT", "HS.TXT", "PLAIN.TXT"}) pc.Write('C', name, "x");
+    pc.MakeDir('C', "SUB");
+    pc.Build();
+    pc.SetAttributes("C:\\RO.TXT", kReadOnly);
+    pc.SetAttributes("C:\\HS.TXT", kHidden | kSystem);
+    if (c.error == 71) pc.Fault("C:attr:PLAIN.TXT:device=2");
+    EXPECT_EQ(FileAttributes(pc.s(), c.name), c.attributes);
+    EXPECT_EQ(DosErrorCode(pc.s()), c.error);
+    EXPECT_EQ(pc.transcript(), "");
+  }
+}
+
+TEST(FileFound, ASearchThatMissesAFileIsCheckedByItsAttributes) {
+  struct Case {
+    std::string name, fault;
+    int16_t found;
+    uint16_t error;
+  } cases[] = {
+      {"C:\\A.TXT", "", -1, 0},
+      {"C:\\A.TXT", "C:find:A.TXT:error=18", -1, 0},
+      {"C:\\SUB", "C:find:SUB:error=18", 0, 0},  // a directory is no file
+      {"C:\\NONE.TXT", "", 0, 0},
+      {"C:\\A.TXT", "C:find:A.TXT:error=5", 0, 75},
+      {"C:\\A.TXT", "C:find:A.TXT:error=18 C:attr:A.TXT:device=2", 0, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.fault);
+    DrivePc pc;
+    pc.Hard('C');
+    pc.Write('C', "A.TXT", "a");
+    pc.MakeDir('C', "SUB");
+    pc.Build();
+    for (size_t at = 0; at < c.fault.size();) {
+      const size_t end = std::min(c.fault.find(' ', at), c.fault.size());
+      pc.Fault(c.fault.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(FileFound(pc.s(), c.name), c.found);
+    EXPECT_EQ(DosErrorCode(pc.s()), c.error);
+  }
+}
+
 constexpr uint16_t kDate = (1994 - 1980) << 9 | 3 << 5 | 15;
 constexpr uint16_t kTime = 9 << 11 | 30 << 5 | 12;
 

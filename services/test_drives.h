@@ -13,6 +13,7 @@
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
 #include "services/services_state.h"
 
 namespace services::testing {
@@ -151,7 +152,7 @@ class DrivePc {
   }
 
   pc::testing::TempDir root_;
-  pc::DriveTable drives_;
+  pc::DriveTable drives_{pc::HostFolders()};
   pc::testing::PcBuilder builder_;
   std::unique_ptr<pc::Machine> machine_;
   pc::DosFileCalls* calls_ = nullptr;

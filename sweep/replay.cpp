@@ -7,6 +7,7 @@
 
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/host_folder.h"
 #include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "sweep/image_disk.h"
@@ -96,7 +97,7 @@ CallCounts CountsOf(pc::DriveTable& drives, uint8_t drive) {
 void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& result) {
   pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
   pc::BootDos(machine);
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
   drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_medium));
   for (const std::string& rule : setup.faults) {

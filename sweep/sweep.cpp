@@ -23,6 +23,9 @@ constexpr FaultKind kFaultKinds[] = {
     {"chdir error", "C:chdir:{}:error=3", 'C', FaultCall::kChdir},
     {"attr error", "C:attr:{}:error=5", 'C', FaultCall::kAttr},
     {"find error", "C:find:{}:error=5", 'C', FaultCall::kFind},
+    // A search that answers "no such file" (DOS's own 18, the extended error too) for a name
+    // that is there.
+    {"find misses", "C:find:{}:error=18", 'C', FaultCall::kFind},
     {"open device error", "C:open:{}:device=2", 'C', FaultCall::kOpen},
     {"create device error", "C:create:{}:device=2", 'C', FaultCall::kCreate},
     {"delete device error", "C:delete:{}:device=2", 'C', FaultCall::kDelete},
@@ -64,6 +67,14 @@ bool KeepsEveryInvariant(const Baseline& b, const ReplayResult& run) {
   return true;
 }
 
+// An old file left under its aside name beside the new one, because its erase was refused.
+bool OldFileLeftAside(const ReplayResult& run) {
+  const std::string dir = std::string(kProductDir) + "\\";
+  return std::any_of(run.c.begin(), run.c.end(), [&dir](const auto& entry) {
+    return entry.first.starts_with(dir) && entry.first.ends_with(".$$O");
+  });
+}
+
 bool Stopped(const ReplayResult& run) {
   return run.qvcopy_aborted || run.c_medium_gone;
 }
@@ -78,13 +89,14 @@ bool Finished(const Baseline& b, const ReplayResult& run) {
 }
 
 // A run stopped where it could not tidy up (DOS ended QVCOPY at its prompt, or C:'s medium went),
-// or one that left the earlier AUTOEXEC.QV set aside because its erase was refused, or a
-// removal's journal (a removal not finished: stopped, its keys ran out, or the journal's erase
-// refused), is judged by the next run: the user puts the disk back and runs the same again, and
-// that run must put everything right.
+// or one that left the earlier AUTOEXEC.QV or an old product file set aside because its erase
+// was refused, or a removal's journal (a removal not finished: stopped, its keys ran out, or the
+// journal's erase refused), is judged by the next run: the user puts the disk back and runs the
+// same again, and that run must put everything right.
 std::optional<ReplayResult> NextRun(const Baseline& b, const ReplaySetup& setup,
                                     const ReplayResult& run) {
-  const bool stranded = run.c.count("AUTOEXEC.$QB") != 0 || LeftJournal(run);
+  const bool stranded =
+      run.c.count("AUTOEXEC.$QB") != 0 || OldFileLeftAside(run) || LeftJournal(run);
   if (!Stopped(run) && !stranded) return std::nullopt;
   ReplaySetup next = setup;
   next.c = run.c;

@@ -70,6 +70,16 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
       {"autoexec", [](ReplayResult& r) { r.c["AUTOEXEC.BAT"].pop_back(); }},
       {"data", [](ReplayResult& r) { r.c.erase("QVMAIN\\QVUSERS.DBF"); }},
       {"data", [](ReplayResult& r) { r.c["QVMAIN\\QVLOG.$$$"] = ""; }},
+      // A program missing while its old self waits under the aside name; a data file whose
+      // user's content is whole only in its saved copy.
+      {"files",
+       [](ReplayResult& r) {
+         auto node = r.c.extract("QVMAIN\\QV.EXE");
+         node.key() = "QVMAIN\\QV.$$O";
+         r.c.insert(std::move(node));
+       }},
+      {"files", [](ReplayResult& r) { r.c.erase("QVMAIN\\QVPROF"); }},
+      {"files", [](ReplayResult& r) { r.c["QVMAIN\\QVDIM.COM"].pop_back(); }},
       {"success", [](ReplayResult& r) { r.c["QVMAIN\\QVLOG"] = r.c["QVMAIN\\QVLOG.$$$"] = "x"; }},
       {"leftovers", [](ReplayResult& r) { r.c["QVMAIN\\FN000000"] = ""; }},
       {"outside", [](ReplayResult& r) { r.c["QVMAIN\\MYNOTES.TXT"] = ""; }},

@@ -7,6 +7,7 @@
 
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
 #include "ui/test_support.h"
 
 namespace ui {
@@ -55,7 +56,7 @@ class HardDiskPc : public TestPc {
  public:
   HardDiskPc() {
     folder_ = builder.Drive('C');
-    pc::DriveTable drives;
+    pc::DriveTable drives(pc::HostFolders());
     pc::DriveConfig config;
     config.kind = pc::DriveKind::kHard;
     config.path = folder_;

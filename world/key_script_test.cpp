@@ -80,7 +80,9 @@ TEST(ParseKeyScript, TurnsTokensIntoSteps) {
        "key 2E63@1 key 1E61@1 key 2166@1 key 0082@1 key 3920@1 key 00AB@1"},
       {"\xC3\xA9 !ahead \xE2\x96\x92 \xCE\xB2", "key 0082@1 ahead 00B1@1 key 00E1@1"},
       // A byte order mark at the start is no token.
-      {"\xEF\xBB\xBF" "Enter\n\"\xC3\xA9\"", "key 1C0D@1 key 0082@2"},
+      {"\xEF\xBB\xBF"
+       "Enter\n\"\xC3\xA9\"",
+       "key 1C0D@1 key 0082@2"},
   };
   for (const GoodCase& c : cases) {
     KeyScriptResult result = ParseKeyScript(c.script);
@@ -102,7 +104,8 @@ TEST(ParseKeyScript, NamesTheLineAndTheBadToken) {
       {"Shift+F11", "line 1:", "unknown key name \"Shift+F11\""},
       {"Key+0000", "line 1:", "unknown key name \"Key+0000\""},
       {"Esc#comment", "line 1:", "unknown key name \"Esc#comment\""},
-      {"\n\n\"abc", "line 3:", "unterminated string \"\"abc\" (a string ends with \" on the same line)"},
+      {"\n\n\"abc",
+       "line 3:", "unterminated string \"\"abc\" (a string ends with \" on the same line)"},
       {"\"abc\ndef\"", "line 1:", "unterminated string \"\"abc\""},
       {"\"C:\\QV\"", "line 1:", "unknown escape in string \"\"C:\\Q\""},
       {"\"ab\"Enter", "line 1:", "\"\"ab\"Enter\""},

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 #include "pc/machine.h"
 
 namespace frontend {

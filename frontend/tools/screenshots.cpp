@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "frontend/psf_font.h"
-#include "frontend/screen_picture.h"
-#include "frontend/terminal/screen_model.h"
+#include "frontend/console_font.h"
+#include "frontend/png_file.h"
+#include "frontend/screen/screen_model.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/host_folder.h"
 #include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "world/key_script.h"
@@ -28,7 +29,7 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
   pc::MachineConfig config;
   pc::Machine machine(config, world::StandardPrograms());
   pc::BootDos(machine);
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
   a.path = pc_dir / "media" / "quorvane";

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "harness/test_pc.h"
+#include "pc/drives/host_folder.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 
@@ -43,7 +44,7 @@ class DosCallsTest : public ::testing::Test {
     WriteHostFile(c_.path() / "PROBE.EXE", std::string(image.begin(), image.end()));
     programs.Add(std::move(probe));
 
-    DriveTable drives;
+    DriveTable drives(HostFolders());
     EXPECT_EQ(drives.Configure('A', Config(DriveKind::kFloppy, a_.path())), "");
     EXPECT_EQ(drives.Configure('B', Config(DriveKind::kFloppy)), "");
     EXPECT_EQ(drives.Configure('C', Config(DriveKind::kHard, c_.path())), "");

@@ -9,6 +9,7 @@
 
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
+#include "pc/drives/host_folder.h"
 
 namespace pc {
 namespace {
@@ -90,7 +91,7 @@ class DosFsTest : public ::testing::Test {
   }
 
   TempDir a_, c_;
-  DriveTable drives_;
+  DriveTable drives_{HostFolders()};
   ScriptedRaiser raiser_;
   DosStamp now_ = kMorning;
   std::unique_ptr<DosFileSystem> fs_;
@@ -614,7 +615,7 @@ TEST(DosFsRestart, AttributesAndStampsSurviveARestartOnTheSameFolder) {
   TempDir c;
   ScriptedRaiser raiser;
   {
-    DriveTable drives;
+    DriveTable drives(HostFolders());
     ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
     DosFileSystem fs(drives, raiser, [] { return kMorning; });
     ASSERT_TRUE(fs.MakeDirectory("\\QVMAIN").ok());
@@ -625,7 +626,7 @@ TEST(DosFsRestart, AttributesAndStampsSurviveARestartOnTheSameFolder) {
     ASSERT_TRUE(fs.Create("\\QVMAIN\\QVPASS", dos_attr::kReadOnly).ok());
     ASSERT_TRUE(fs.SetAttributes("\\QVMAIN", dos_attr::kSystem).ok());
   }
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
   DosFileSystem fs(drives, raiser, [] { return kEvening; });
   struct Case {

@@ -9,6 +9,7 @@
 #include "pc/dosfs/dos_file.h"
 #include "pc/dosfs/dos_file_system.h"
 #include "pc/drives/fat_format.h"
+#include "pc/drives/host_folder.h"
 
 namespace pc {
 namespace {
@@ -52,7 +53,7 @@ class FatDosTest : public ::testing::Test {
   }
   void Mount(bool write_protected = false) {
     fs_.reset();
-    drives_ = DriveTable{};
+    drives_ = DriveTable(HostFolders());
     DriveConfig a;
     a.kind = DriveKind::kFloppy;
     a.path = image_;
@@ -82,7 +83,7 @@ class FatDosTest : public ::testing::Test {
 
   TempDir dir_;
   fs::path image_ = dir_.path() / "a.img";
-  DriveTable drives_;
+  DriveTable drives_{HostFolders()};
   FailingRaiser raiser_;
   std::unique_ptr<DosFileSystem> fs_;
 };
@@ -109,7 +110,7 @@ TEST_F(FatDosTest, NewEntriesTakeTheFirstFreeSlotAndClustersComeFromTheHint) {
   MakeFile("A:\\FOUR.TXT", 100);
   EXPECT_EQ(FindAll("A:\\*.*", 0), (Names{"FOUR.TXT", "TWO.TXT", "THREE.TXT"}));
   fs_.reset();
-  drives_ = DriveTable{};
+  drives_ = DriveTable(HostFolders());
   const std::string bytes = ReadHostFile(image_);
   // FOUR.TXT is in ONE.TXT's old slot (1, after the label) but on cluster 6: DOS goes on from
   // where it last allocated and does not go back to the clusters freed behind it.
@@ -146,7 +147,7 @@ TEST_F(FatDosTest, DotEntriesNameTheirDirectories) {
   ASSERT_TRUE(fs_->MakeDirectory("A:\\P").ok());
   ASSERT_TRUE(fs_->MakeDirectory("A:\\P\\Q").ok());
   fs_.reset();
-  drives_ = DriveTable{};
+  drives_ = DriveTable(HostFolders());
   const std::string bytes = ReadHostFile(image_);
   const uint16_t p = Word(bytes, kRoot + 32 + 26);
   const uint16_t q = Word(bytes, ClusterAt(p) + 64 + 26);
@@ -182,7 +183,7 @@ TEST_F(FatDosTest, FreeSpaceComesFromTheFat) {
   EXPECT_EQ(back, std::vector<uint8_t>(200000, 'x'));
   big.value.file->Close();
   fs_.reset();
-  drives_ = DriveTable{};
+  drives_ = DriveTable(HostFolders());
   if (const fs::path fsck = FindTool("fsck.fat"); !fsck.empty()) {
     testing::ToolRun run = RunTool(fsck, {"-n", image_.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
@@ -227,7 +228,7 @@ TEST_F(FatDosTest, TheSameImagePutBackIsTheSameDisk) {
 TEST_F(FatDosTest, DeviceErrorsOnAnImageGoThroughTheCriticalErrorPath) {
   MakeFile("A:\\DATA.BIN", 1500);  // clusters 2-4
   fs_.reset();
-  drives_ = DriveTable{};
+  drives_ = DriveTable(HostFolders());
   std::string bytes = ReadHostFile(image_);
   bytes[kFat1 + 4 * 3 / 2] = 0x20;  // cluster 4 (even) now links back to cluster 2
   bytes[kFat1 + 4 * 3 / 2 + 1] = static_cast<char>(bytes[kFat1 + 4 * 3 / 2 + 1] & 0xF0);
@@ -258,7 +259,7 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
   MakeFile("A:\\FIRST.TXT");         // slot 1, after the label: becomes the long-name piece
   MakeFile("A:\\LONGNA~1.TXT", 10);  // slot 2
   fs_.reset();
-  drives_ = DriveTable{};
+  drives_ = DriveTable(HostFolders());
   std::string bytes = ReadHostFile(image_);
   const std::string short_name = bytes.substr(kRoot + 64, 11);
   uint8_t sum = 0;
@@ -284,7 +285,7 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
   EXPECT_EQ(FindAll("A:\\*.*", 0x3F), (Names{"QUORVANE", "LONGNA~1.TXT"}));
   ASSERT_TRUE(fs_->Delete("A:\\LONGNA~1.TXT").ok());
   fs_.reset();
-  drives_ = DriveTable{};
+  drives_ = DriveTable(HostFolders());
   bytes = ReadHostFile(image_);
   EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 32]), 0xE5);
   EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 64]), 0xE5);

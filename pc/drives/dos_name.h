@@ -3,6 +3,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,9 @@ struct DosName {
   bool HasWildcards() const;
 
   friend bool operator==(const DosName&, const DosName&) = default;
+  // Byte by byte, as unsigned bytes (memcmp: not every standard library has <=> for arrays).
   friend std::strong_ordering operator<=>(const DosName& a, const DosName& b) {
-    return a.bytes <=> b.bytes;
+    return std::memcmp(a.bytes.data(), b.bytes.data(), kBytes) <=> 0;
   }
 };
 

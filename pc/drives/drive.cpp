@@ -5,7 +5,6 @@
 
 #include "pc/drives/disk_geometry.h"
 #include "pc/drives/fat_image.h"
-#include "pc/drives/host_folder.h"
 
 namespace pc {
 
@@ -112,7 +111,11 @@ std::string DriveTable::Mount(uint8_t index, const std::filesystem::path& path,
     }
     drive.geometry_ = medium->Geometry();
   } else {
-    HostFolder::MountResult mounted = HostFolder::Mount(canonical, drive.geometry_);
+    if (!folders_) {
+      return "drive " + DriveLabel(index) + " cannot use " + canonical.string() +
+             ": folders are not media here, only disk images";
+    }
+    FolderMount mounted = folders_(canonical, drive.geometry_);
     if (!mounted.medium) return "drive " + DriveLabel(index) + " " + mounted.error;
     medium = former_with(mounted.medium->Identity());
     if (!medium) medium = std::move(mounted.medium);

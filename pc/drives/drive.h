@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,11 +67,26 @@ class Drive {
   DriveFaults faults_;
 };
 
+// The medium of a host folder, or why there is none.
+struct FolderMount {
+  std::shared_ptr<Medium> medium;
+  std::string error;
+};
+// Makes the media of host folders, for a drive table that takes folders as well as images.
+using FolderMedia =
+    std::function<FolderMount(const std::filesystem::path& folder, const DiskGeometry& geometry)>;
+
 // Drives A: to Z:. Configuration calls return an empty string on success, otherwise a message
 // for the user.
+//
+// Image files are media everywhere. Host folders are media only when the table is given a
+// FolderMedia (the native front end gives pc::HostFolders()); without one, a folder is refused.
 class DriveTable {
  public:
   static constexpr uint8_t kDriveCount = 26;
+
+  DriveTable() = default;
+  explicit DriveTable(FolderMedia folders) : folders_(std::move(folders)) {}
 
   std::string Configure(char letter, const DriveConfig& config);
   // Media changes of a floppy drive while programs run; `path` may be a folder or an image file.
@@ -93,6 +109,7 @@ class DriveTable {
                     int partition);
 
   std::array<Drive, kDriveCount> drives_;
+  FolderMedia folders_;
 };
 
 // 'C' or 'c' gives 2; nullopt for anything that is not a letter.

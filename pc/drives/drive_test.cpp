@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/test_pc.h"
+#include "pc/drives/host_folder.h"
 
 namespace pc {
 namespace {
@@ -14,7 +15,7 @@ using testing::WriteHostFile;
 
 TEST(DriveTable, ConfiguresDrivesWithTheirFormats) {
   TempDir a, c;
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   EXPECT_EQ(drives.Configure('A', Config(DriveKind::kFloppy, a.path())), "");
   EXPECT_EQ(drives.Configure('b', Config(DriveKind::kFloppy)), "");  // empty drive
   DriveConfig hard = Config(DriveKind::kHard, c.path());
@@ -39,7 +40,7 @@ TEST(DriveTable, ConfiguresDrivesWithTheirFormats) {
 TEST(DriveTable, RefusesConfigurationsThatCannotWork) {
   TempDir a, c;
   std::filesystem::create_directory(c.path() / "INNER");
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
   DriveConfig odd_clusters = Config(DriveKind::kHard, a.path());
   odd_clusters.sectors_per_cluster = 3;
@@ -63,7 +64,7 @@ TEST(DriveTable, RefusesConfigurationsThatCannotWork) {
 
 TEST(DriveTable, MediaChangesKeepTheSameDiskForOpenFiles) {
   TempDir one, two;
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   ASSERT_EQ(drives.Configure('A', Config(DriveKind::kFloppy, one.path())), "");
   Drive& a = *drives.Find(0);
   std::shared_ptr<Medium> first = a.medium();
@@ -84,7 +85,7 @@ TEST(DriveTable, MediaChangesKeepTheSameDiskForOpenFiles) {
 
 TEST(DriveTable, FaultsGoToTheirDrive) {
   TempDir c;
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
   EXPECT_EQ(drives.AddFault("C:full-after=10"), "");
   EXPECT_EQ(drives.Find(2)->faults().bytes_left(), 10u);

@@ -11,6 +11,7 @@
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
 #include "pc/dosfs/dos_file_system.h"
+#include "pc/drives/host_folder.h"
 
 namespace pc {
 namespace {
@@ -334,11 +335,11 @@ TEST_F(FatImageTest, DriveOnAnImage) {
   EXPECT_EQ(r.cx, 512);
   EXPECT_EQ(r.dx, 713);
   // Another program (here another machine) has the image.
-  DriveTable other;
+  DriveTable other(HostFolders());
   EXPECT_NE(other.Configure('A', a).find("in use by another program"), std::string::npos);
   m.reset();
 
-  DriveTable drives;
+  DriveTable drives(HostFolders());
   EXPECT_EQ(drives.Configure('A', a), "");
   EXPECT_EQ(drives.Find(0)->geometry(), (DiskGeometry{512, 2, 713, 112}));
   DriveConfig c = a;

@@ -291,4 +291,11 @@ MediumStatus HostFolder::SetStamp(const DosPath& path, DosStamp stamp) {
   return SetHostStamp(found.value.parent.get(), found.value.host.c_str(), stamp);
 }
 
+FolderMedia HostFolders() {
+  return [](const std::filesystem::path& folder, const DiskGeometry& geometry) {
+    HostFolder::MountResult mounted = HostFolder::Mount(folder, geometry);
+    return FolderMount{std::move(mounted.medium), std::move(mounted.error)};
+  };
+}
+
 }  // namespace pc

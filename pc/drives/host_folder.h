@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/drives/drive.h"
 #include "pc/drives/medium.h"
 
 namespace pc {
@@ -78,5 +79,8 @@ class HostFolder : public Medium {
 
   std::shared_ptr<HostVolume> volume_;
 };
+
+// Host folders as the media of a drive table: DriveTable(HostFolders()).
+FolderMedia HostFolders();
 
 }  // namespace pc

@@ -1,6 +1,4 @@
-#include "frontend/screen_picture.h"
-
-#include <png.h>
+#include "frontend/screen/screen_picture.h"
 
 namespace frontend {
 
@@ -41,7 +39,7 @@ void Fill(RgbImage& image, int x, int y, const std::array<uint8_t, 3>& colour) {
 
 }  // namespace
 
-RgbImage RenderScreenPicture(const ScreenModel& screen, const Cp437Font& font) {
+RgbImage RenderScreenPicture(const ScreenModel& screen, const Cp437Font& font, BlinkPhase phase) {
   const int cell_width = screen.nine_dot_cells ? 9 : 8;
   RgbImage image;
   image.width = ScreenModel::kCols * cell_width;
@@ -53,8 +51,9 @@ RgbImage RenderScreenPicture(const ScreenModel& screen, const Cp437Font& font) {
       const Cell& cell = screen.at(row, col);
       bool underline = false;
       uint8_t attr = screen.monochrome ? MonochromeAsColour(cell.attr, underline) : cell.attr;
-      const auto& fg = kVgaColours[attr & 0x0F];
       const auto& bg = kVgaColours[(attr >> 4) & 0x07];
+      const bool hidden = (attr & 0x80) != 0 && !phase.text_shown;
+      const auto& fg = hidden ? bg : kVgaColours[attr & 0x0F];
       const auto& glyph = font.glyphs[cell.ch];
       bool line_graphics = cell.ch >= 0xC0 && cell.ch <= 0xDF;
       for (int y = 0; y < kGlyphHeight; ++y) {
@@ -69,7 +68,7 @@ RgbImage RenderScreenPicture(const ScreenModel& screen, const Cp437Font& font) {
   }
 
   const CursorState& cursor = screen.cursor;
-  if (cursor.visible && cursor.cell_height > 0) {
+  if (cursor.visible && phase.cursor_shown && cursor.cell_height > 0) {
     int top = cursor.start_line * kGlyphHeight / cursor.cell_height;
     int bottom = (cursor.end_line + 1) * kGlyphHeight / cursor.cell_height - 1;
     const Cell& cell = screen.at(cursor.row, cursor.col);
@@ -82,21 +81,6 @@ RgbImage RenderScreenPicture(const ScreenModel& screen, const Cp437Font& font) {
     }
   }
   return image;
-}
-
-std::string WritePng(const std::string& path, const RgbImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), image.width * 3, nullptr) ==
-      0) {
-    std::string message = png.message;
-    png_image_free(&png);
-    return "cannot write " + path + ": " + message;
-  }
-  return "";
 }
 
 }  // namespace frontend

@@ -1,4 +1,4 @@
-// 8x16 console fonts in the PC Screen Font formats (PSF1 and PSF2, gzip-compressed or plain),
+// 8x16 console fonts in the PC Screen Font formats (PSF1 and PSF2, uncompressed),
 // arranged by code page 437 byte for drawing the PC's text screen.
 #pragma once
 
@@ -24,14 +24,5 @@ struct FontResult {
 // byte's code point (bytes whose code point the font lacks, and 00h and FFh, are blank); without
 // one, glyph i is taken as byte i's.
 FontResult ParsePsfFont(std::span<const uint8_t> data);
-
-// The font in the file at `path`, compressed with gzip or not.
-FontResult LoadPsfFont(const std::string& path);
-
-// Debian's 8x16 VGA console font, which draws code page 437 as the VGA's ROM does. The error
-// names the package that provides it.
-inline constexpr const char* kConsoleFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
-inline constexpr const char* kConsoleFontPackage = "console-data";
-FontResult LoadConsoleFont();
 
 }  // namespace frontend

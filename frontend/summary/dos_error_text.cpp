@@ -1,4 +1,4 @@
-#include "frontend/dos_error_text.h"
+#include "frontend/summary/dos_error_text.h"
 
 #include <array>
 #include <string_view>

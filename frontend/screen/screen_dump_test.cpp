@@ -1,4 +1,4 @@
-#include "frontend/terminal/screen_dump.h"
+#include "frontend/screen/screen_dump.h"
 
 #include <gtest/gtest.h>
 

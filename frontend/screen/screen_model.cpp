@@ -1,4 +1,4 @@
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 
 #include "pc/machine.h"
 
