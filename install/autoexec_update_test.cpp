@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "install/install_test_pc.h"
+#include "harness/install_pc.h"
 #include "pc/drives/disk_geometry.h"
 
 namespace install {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/install_test_pc.h"
+#include "harness/install_pc.h"
 
 namespace install {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "install/install_test_pc.h"
+#include "harness/install_pc.h"
 
 namespace install::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "install/install_test_pc.h"
+#include "harness/install_pc.h"
 #include "qvcopy/main_menu.h"
 #include "ui/keyboard.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "removal/removal_test_pc.h"
+#include "harness/removal_pc.h"
 
 namespace removal {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "removal/removal_test_pc.h"
+#include "harness/removal_pc.h"
 
 namespace removal {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "services/error_state.h"
-#include "services/test_drives.h"
+#include "harness/drive_pc.h"
 
 namespace services {
 namespace {

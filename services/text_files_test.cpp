@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/error_state.h"
-#include "services/test_drives.h"
+#include "harness/drive_pc.h"
 
 namespace services {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
+#include "harness/ui_pc.h"
 #include "pc/drives/host_folder.h"
-#include "ui/test_support.h"
 
 namespace ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "ui/adapter.h"
 #include "ui/keyboard.h"
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {

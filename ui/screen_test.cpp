@@ -4,7 +4,7 @@
 
 #include "ui/adapter.h"
 #include "ui/console.h"
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {

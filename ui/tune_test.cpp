@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/message_box.h"
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {

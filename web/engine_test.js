@@ -116,6 +116,21 @@ async function Main() {
   assert.ok(Buffer.compare(Buffer.from(engine.image('C')), fs.readFileSync(file('replayed-c.img'))) === 0,
             'the recorded removal: the C: images differ');
   assert.match(engine.recording(), /!insert A: "?\$QVPC_MEDIA\/bootmoat\.img"?\n/);
+
+  // Keys typed together: the first is the one waited for, the next typed ahead, and so recorded.
+  // A stopped run ends at once, its programs abandoned.
+  const stopping = engine.start({ drives: { A: quorvane, C: fresh }, realTime: false });
+  await engine.nextWait();
+  engine.key(engine.keyWord('I'));
+  engine.key(engine.keyWord('Esc'));
+  await engine.nextWait();
+  assert.match(engine.recording(), /\nI !ahead Esc\n/);
+  engine.stop();
+  const stopped = await stopping.ended;
+  assert.strictEqual(stopped.ended, 'stopped');
+  assert.ok(stopped.programs.includes('QVCOPY.EXE was still running when the run ended'),
+            stopped.programs);
+  assert.deepStrictEqual(stopped.drives, ['Nothing changed on C:.']);
 }
 
 // A run that stalls leaves node nothing to wait for, and node would end as if all went well.
