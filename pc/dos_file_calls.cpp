@@ -46,9 +46,14 @@ DosFileCalls* DosFileCalls::Install(Machine& machine, DriveTable drives, uint8_t
 }
 
 DosFileCalls::DosFileCalls(Machine& machine, DriveTable drives)
-    : machine_(machine), drives_(std::move(drives)), fs_(drives_, *this, [&machine] {
-        return DosStamp{machine.clock().DosDate(), machine.clock().DosTime()};
-      }) {}
+    : machine_(machine),
+      drives_(std::move(drives)),
+      fs_(
+          drives_, *this,
+          [&machine] {
+            return DosStamp{machine.clock().DosDate(), machine.clock().DosTime()};
+          },
+          [&machine](const std::string& line) { machine.log().Add(line); }) {}
 
 CriticalAnswer DosFileCalls::Raise(const CriticalError& error) {
   return machine_.kernel().RaiseCriticalError(error);
