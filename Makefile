@@ -8,8 +8,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_DEB_PACKAGES := clang-14 libclang-rt-14-dev
 # How long `make fuzz` runs each fuzzer; they all run at once, at the lowest priority.
 FUZZ_SECONDS ?= 300
+# `make web` (and `make test`, which checks the web module against the native qvpc): Debian's
+# emscripten (clang 14, binaryen) and node.
+WEB_DEB_PACKAGES := emscripten nodejs
+# The page's browser tests: Debian's headless Chromium; puppeteer-core from npm as the committed
+# lockfile pins it, into build/npm (it downloads no browser).
+WEB_TEST_DEB_PACKAGES := chromium-headless-shell
+# `make web-serve`: the page on http://127.0.0.1:WEB_PORT/.
+WEB_PORT ?= 8023
 
-.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install
+# CMake's own make runs below this one: no "Entering/Leaving directory" lines for each of them.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all build test demo bench sweep deps clean format screenshots fuzz fuzz-build fuzz-merge demo-earlier install web web-serve web-test-deps bench-web web-screenshots
 
 all: build
 
@@ -35,13 +46,21 @@ build: deps
 	cmake --build --preset release -j $(JOBS)
 	@echo "built build/release/qvpc"
 
-test: deps
+test: DEB_PACKAGES += $(WEB_DEB_PACKAGES) $(WEB_TEST_DEB_PACKAGES)
+test: deps web web-test-deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
 demo: build
 	build/release/qvpc demo
+
+# The PC as WebAssembly for a web page, into build/web: static files that any host serves.
+web: DEB_PACKAGES += $(WEB_DEB_PACKAGES)
+web: deps
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+	@echo "built build/web/"
 
 # The update path: a PC of its own whose C:\QVMAIN holds an earlier installation.
 demo-earlier: build
@@ -53,9 +72,37 @@ PREFIX ?= /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
-bench: build
+bench: build web
 	@if [ -x build/release/bench/qv_bench ]; then build/release/bench/qv_bench; \
 	else echo "no benchmarks built"; fi
+	node bench/wasm_installation_bench.js build/web
+
+# puppeteer-core for the page's tests, once per lockfile; without npm or the registry the browser
+# tests say they are skipped.
+web-test-deps:
+	@mkdir -p build/npm
+	@if cmp -s web/test/package-lock.json build/npm/package-lock.json && \
+	    [ -f build/npm/node_modules/puppeteer-core/package.json ]; then :; \
+	elif ! command -v npm >/dev/null; then \
+	  echo "no npm: the page's browser tests will be skipped (apt-get install npm)"; \
+	else \
+	  cp web/test/package.json web/test/package-lock.json build/npm/ && \
+	  (cd build/npm && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) || \
+	  echo "npm ci failed: the page's browser tests will be skipped"; \
+	fi
+
+# The page on a loopback server, for a browser on this machine (build/web is static files: any
+# static host serves it as well).
+web-serve: web
+	node web/serve.js build/web $(WEB_PORT)
+
+# The page's figures in headless Chromium: first screen, an installation against native, sizes.
+bench-web: build web web-test-deps
+	QVPC=build/release/qvpc node bench/page_bench.js
+
+# The README's pictures of the page, drawn in headless Chromium.
+web-screenshots: web web-test-deps
+	node web/tools/page_screenshots.js
 
 # The whole fault sweep: every scenario with one fault at every DOS call (make test runs a sample).
 sweep: build
@@ -81,7 +128,7 @@ screenshots: build
 	build/release/frontend/qvpc-screenshots docs
 
 format:
-	find pc launcher ui dos qvcopy install removal convert world frontend common bench sweep fuzz -name '*.cpp' -o -name '*.h' \
+	find pc services harness launcher ui qvcopy install removal convert world frontend common bench sweep fuzz web -name '*.cpp' -o -name '*.h' \
 	  | xargs -r clang-format -i
 
 clean:

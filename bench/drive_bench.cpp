@@ -38,9 +38,9 @@
 #include "bench/plain_log_loop.h"
 #include "convert/data_conversion.h"
 #include "convert/log_file.h"
-#include "pc/dos_file_calls.h"
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"
@@ -144,7 +144,7 @@ std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::pat
   world::KeyScriptResult keys = world::ParseKeyScript(script);
   m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
   try {
-    m->kernel().RunCommand("A:INSTALL");
+    pc::KernelOf(*m).RunCommand("A:INSTALL");
   } catch (const pc::KeysRanOut&) {
   }
   return m;

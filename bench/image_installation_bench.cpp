@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "pc/fat_format.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
@@ -50,16 +50,16 @@ int InstallOnce(const fs::path& media, bool images, Spent& spent) {
   b.programs = world::StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = media / (images ? "quorvane.img" : "quorvane");
+  a.path = media / (images ? "quorvane.img" : "quorvane");
   b.Configure('A', a);
   pc::DriveConfig c;
   c.kind = pc::DriveKind::kHard;
   if (images) {
-    c.folder = b.Folder("target") / "c.img";
-    if (!pc::WriteBlankImage(c.folder, pc::FloppyLayout(pc::FloppyFormat::k1440K), {}).empty())
+    c.path = b.Folder("target") / "c.img";
+    if (!pc::WriteBlankImage(c.path, pc::FloppyLayout(pc::FloppyFormat::k1440K), {}).empty())
       return -1;
   } else {
-    c.folder = b.Folder("target");
+    c.path = b.Folder("target");
     c.size_bytes = kFloppyBytes;
   }
   b.Configure('C', c);
@@ -73,7 +73,7 @@ int InstallOnce(const fs::path& media, bool images, Spent& spent) {
   };
   world::KeyScriptResult keys = world::ParseKeyScript(kInstall);
   m->keyboard().SetSource(std::make_shared<world::ScriptKeySource>(keys.steps, actions));
-  m->kernel().RunCommand("A:INSTALL");
+  pc::KernelOf(*m).RunCommand("A:INSTALL");
   int code = -1;
   for (const std::string& line : m->log().lines())
     if (line.rfind("end QVCOPY.EXE code ", 0) == 0) code = std::stoi(line.substr(20));

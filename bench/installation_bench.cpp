@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
@@ -41,7 +41,7 @@ void BM_InstallAndRemove(benchmark::State& state) {
     b.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;
-    a.folder = dir.path() / "quorvane";
+    a.path = dir.path() / "quorvane";
     b.Configure('A', a);
     b.Drive('C');
     if (RunScript(b, dir.path(), kInstall) != 131)

@@ -47,7 +47,8 @@ bool NotThere(uint16_t error) {
 
 // The first number whose name is not in use in the directory, or nothing when none is free or
 // the drive cannot tell.
-std::optional<int> FreeTemporaryNumber(DosFiles& files, std::string_view prefix, Owner owner) {
+std::optional<int> FreeTemporaryNumber(RunTimeFileCalls& files, std::string_view prefix,
+                                       Owner owner) {
   for (int number = 0; number < kMaxTemporaryNumbers; ++number) {
     uint16_t attributes = 0;
     const uint16_t error =
@@ -66,7 +67,7 @@ std::string Prefix(std::string_view directory) {
 
 }  // namespace
 
-ConversionResult BuildConversionPaths(DosFiles& files, DirectoryBuffer& directory,
+ConversionResult BuildConversionPaths(RunTimeFileCalls& files, DirectoryBuffer& directory,
                                       ConversionPaths& paths) {
   const auto end = std::find(directory.begin(), directory.end(), '\0');
   std::string prefix(directory.begin(), end);
@@ -94,7 +95,7 @@ ConversionResult BuildConversionPaths(DosFiles& files, DirectoryBuffer& director
   return kConverted;
 }
 
-void ClearStoppedConversion(DosFiles& files, std::string_view directory) {
+void ClearStoppedConversion(RunTimeFileCalls& files, std::string_view directory) {
   const std::string prefix = Prefix(directory);
   for (Owner owner : kOwners) {
     const std::string data = prefix + std::string(OwnersFile(owner));

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "convert/conversion_result.h"
-#include "convert/dos_files.h"
+#include "convert/run_time_file_calls.h"
 
 namespace convert {
 
@@ -40,7 +40,7 @@ struct ConversionPaths {
 // directory. The three temporary names are different from each other and from every file in
 // that directory. Returns 0, or kNoTemporaryName (and changes nothing) when no unused name is
 // found or a path would not fit its buffer.
-ConversionResult BuildConversionPaths(DosFiles& files, DirectoryBuffer& directory,
+ConversionResult BuildConversionPaths(RunTimeFileCalls& files, DirectoryBuffer& directory,
                                       ConversionPaths& paths);
 
 // What a conversion that was stopped part-way (DOS's own "Abort" to a critical error) left in
@@ -48,6 +48,6 @@ ConversionResult BuildConversionPaths(DosFiles& files, DirectoryBuffer& director
 // deleted. One whose data file is missing was stopped between the delete and the rename, so it
 // holds the whole converted file, the only copy: it takes the data file's name. Nothing is
 // reported; a call that fails leaves the rest as it is.
-void ClearStoppedConversion(DosFiles& files, std::string_view directory);
+void ClearStoppedConversion(RunTimeFileCalls& files, std::string_view directory);
 
 }  // namespace convert

@@ -3,7 +3,7 @@
 namespace convert {
 
 ConversionResult ConvertDataFiles(pc::Machine& machine, DirectoryBuffer& directory) {
-  DosFiles files(machine);
+  RunTimeFileCalls files(machine);
   ConversionPaths paths;
   if (const ConversionResult result = BuildConversionPaths(files, directory, paths)) return result;
   if (const ConversionResult result = ConvertLog(files, paths)) return result;

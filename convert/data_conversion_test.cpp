@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "convert/scrambler.h"
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/kernel.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 
 namespace convert {
 namespace {
@@ -141,15 +142,15 @@ class DataConversionTest : public ::testing::Test {
   pc::Machine& Machine() {
     if (!machine_) {
       machine_ = builder_.Build('C');
-      pc::DriveTable drives;
+      pc::DriveTable drives(pc::HostFolders());
       pc::DriveConfig hard_disk;
       hard_disk.kind = pc::DriveKind::kHard;
-      hard_disk.folder = folder_.parent_path();
+      hard_disk.path = folder_.parent_path();
       EXPECT_EQ(drives.Configure('C', hard_disk), "");
       for (const std::string& fault : faults_) EXPECT_EQ(drives.AddFault(fault), "");
       auto calls = std::make_unique<pc::DosFileCalls>(*machine_, std::move(drives));
-      calls->dos().SelectDisk(2);
-      machine_->kernel().SetFileSystem(std::move(calls));
+      calls->file_system().SelectDisk(2);
+      pc::KernelOf(*machine_).SetDriveLayer(std::move(calls));
     }
     return *machine_;
   }
@@ -301,7 +302,7 @@ TEST_F(DataConversionTest, PathsThatDoNotFitAreRefused) {
   // 83 characters with the backslash, plus "QVUSERS.DBF": 94, the most a path may have.
   const std::string fits = "C:\\" + std::string(79, 'D');
   const std::string too_long = fits + "D";
-  DosFiles files(Machine());
+  RunTimeFileCalls files(Machine());
   ConversionPaths paths;
   buffer_.fill('\0');
   std::copy(fits.begin(), fits.end(), buffer_.begin());
@@ -322,7 +323,7 @@ TEST_F(DataConversionTest, TemporaryNamesAreUnusedAndDistinct) {
   files["FN100000"] = AsBytes("someone else's");
   files["FN300000"] = AsBytes("someone else's too");
   Put(files);
-  DosFiles dos(Machine());
+  RunTimeFileCalls dos(Machine());
   ConversionPaths paths;
   std::string dir = "C:\\QVMAIN";
   std::copy(dir.begin(), dir.end(), buffer_.begin());
@@ -359,7 +360,7 @@ TEST_F(DataConversionTest, WhatAStoppedConversionLeftIsClearedAndAMissingFileTak
   files["FN400000"] = AsBytes("no conversion's digit");
   files["FNOTES.TXT"] = AsBytes("the user's");
   Put(files);
-  DosFiles dos(Machine());
+  RunTimeFileCalls dos(Machine());
   ClearStoppedConversion(dos, "C:\\QVMAIN");
   Files expected = EarlierFiles();
   expected["QVUSERS.DBF"] = converted.at("QVUSERS.DBF");

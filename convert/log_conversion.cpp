@@ -8,7 +8,7 @@
 
 namespace convert {
 
-ConversionResult ConvertLog(DosFiles& files, const ConversionPaths& paths) {
+ConversionResult ConvertLog(RunTimeFileCalls& files, const ConversionPaths& paths) {
   const ConversionCodes& codes = kLogCodes;
   return ReplaceThroughTemporary(files, paths.log_file, paths.log_temporary, codes,
                                  [&](uint16_t log, uint16_t temporary) -> ConversionResult {

@@ -8,7 +8,7 @@ namespace convert {
 namespace {
 
 // Copies a file whole under another name; false (and nothing left under `to`) when it cannot.
-bool CopyWhole(DosFiles& files, std::string_view from, std::string_view to) {
+bool CopyWhole(RunTimeFileCalls& files, std::string_view from, std::string_view to) {
   uint16_t source = 0;
   if (files.OpenForReading(from, source) != 0) return false;
   uint16_t copy = 0;
@@ -38,7 +38,7 @@ bool CopyWhole(DosFiles& files, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-ConversionResult ReplaceThroughTemporary(DosFiles& files, std::string_view data_path,
+ConversionResult ReplaceThroughTemporary(RunTimeFileCalls& files, std::string_view data_path,
                                          std::string_view temporary_path,
                                          const ConversionCodes& codes, const ConvertStep& convert) {
   uint16_t data = 0;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "convert/conversion_result.h"
-#include "convert/dos_files.h"
+#include "convert/run_time_file_calls.h"
 
 namespace convert {
 
@@ -21,7 +21,7 @@ using ConvertStep =
 // data file is gone and the temporary file holds the only copy of the data: its content is
 // copied under the data file's name, and the temporary file is removed only once that copy is
 // whole (else it stays, and nothing half-written takes the data file's name).
-ConversionResult ReplaceThroughTemporary(DosFiles& files, std::string_view data_path,
+ConversionResult ReplaceThroughTemporary(RunTimeFileCalls& files, std::string_view data_path,
                                          std::string_view temporary_path,
                                          const ConversionCodes& codes, const ConvertStep& convert);
 

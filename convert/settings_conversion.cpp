@@ -19,7 +19,7 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
 
 }  // namespace
 
-ConversionResult ConvertSettingsFile(DosFiles& files, const ConversionPaths& paths) {
+ConversionResult ConvertSettingsFile(RunTimeFileCalls& files, const ConversionPaths& paths) {
   const ConversionCodes& codes = kSettingsCodes;
   return ReplaceThroughTemporary(
       files, paths.settings_file, paths.settings_temporary, codes,

@@ -9,7 +9,7 @@
 
 namespace convert {
 
-ConversionResult ConvertUserFile(DosFiles& files, const ConversionPaths& paths) {
+ConversionResult ConvertUserFile(RunTimeFileCalls& files, const ConversionPaths& paths) {
   const ConversionCodes& codes = kUserFileCodes;
   return ReplaceThroughTemporary(
       files, paths.user_file, paths.user_temporary, codes,

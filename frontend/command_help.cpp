@@ -19,6 +19,10 @@ constexpr std::array<OptionDoc, 2> kDemoOptions = {{
      "hard-disk images, DIR/c.img and DIR/d.img, made the first time"},
 }};
 
+constexpr std::array<OptionDoc, 1> kInspectOptions = {{
+    {"--all", "", false, "list every record (a listing otherwise stops after the first 100)"},
+}};
+
 constexpr std::string_view kRunNotes =
     "Without --keys, qvpc runs on the terminal (at least 80x25): F12 opens the disk menu, "
     "whose Q ends the run. The exit status is COMMAND's DOS return code; 255 when the key "
@@ -131,8 +135,10 @@ std::vector<CommandDoc> Commands() {
                       "write the media: DIR/quorvane, DIR/bootmoat, DIR/earlier, and the images "
                       "DIR/quorvane.img, DIR/bootmoat.img",
                       {}});
-  commands.push_back(
-      {"inspect", "FILE", "show a data file of the product (settings, log, users), decoded", {}});
+  commands.push_back({"inspect",
+                      "FILE",
+                      "show a data file of the product (settings, log, users), decoded",
+                      {{"options", {kInspectOptions.begin(), kInspectOptions.end()}}}});
   commands.push_back({"help",
                       "[COMMAND|keys]",
                       "show this help, a command's help, or the key names of key scripts",

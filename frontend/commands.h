@@ -23,6 +23,7 @@ int InspectCommand(std::span<const std::string> args, std::ostream& out, std::os
 // What a run did, for a command that starts one itself.
 struct RunOutcome {
   bool started = false;          // COMMAND was started (the setup and the terminal were good)
+  bool ended_by_user = false;    // the user ended the run from the F12 menu
   std::vector<std::string> log;  // the run's event log
 };
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "frontend/dos_error_text.h"
-#include "pc/fat_format.h"
-#include "pc/fat_image.h"
-#include "pc/host_folder.h"
-#include "pc/medium_copy.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/host_attributes.h"
+#include "pc/drives/host_folder.h"
+#include "pc/drives/medium_copy.h"
 #include "world/disk_images.h"
 #include "world/media.h"
 
@@ -22,7 +22,7 @@ namespace frontend {
 
 namespace {
 
-constexpr std::string_view kAutoexec = "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\;C:\\DOS\r\n";
+constexpr std::string_view kAutoexec = world::kHardDiskAutoexec;
 
 // The DOS attributes of a host file as the drive layer shows them: user.dos.attr (an archive
 // file without it), with the read-only bit from the write permission.
@@ -34,14 +34,6 @@ int DosAttributes(const std::filesystem::path& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) attributes |= 0x01;
   return attributes;
-}
-
-constexpr uint64_t kDigestStart = 14695981039346656037ull;
-
-// One step of FNV-1a over more bytes.
-uint64_t DigestMore(uint64_t hash, std::span<const uint8_t> bytes) {
-  for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
-  return hash;
 }
 
 // FNV-1a over the file's bytes; 0 when it cannot be read.
@@ -59,18 +51,19 @@ uint64_t Digest(const std::filesystem::path& path) {
 
 // A blank hard-disk image, made once, holding AUTOEXEC.BAT when `with_autoexec` and, when
 // `earlier` names a folder, a copy of it in \QVMAIN; what the image holds already is kept.
-std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_autoexec,
-                               const std::filesystem::path& earlier, DemoSetUp& result) {
+std::string SetUpHardDiskImage(const std::filesystem::path& image, const pc::FormatOptions& format,
+                               bool with_autoexec, const std::filesystem::path& earlier,
+                               DemoSetUp& result) {
   if (!std::filesystem::exists(image)) {
     std::string error;
     std::optional<pc::FatLayout> layout = pc::HardDiskLayout(kDemoHardDiskBytes, error);
     if (!layout) return error;
-    error = pc::WriteBlankImage(image, *layout, {"", world::StampNow(), 0});
+    error = pc::WriteBlankImage(image, *layout, format);
     if (!error.empty()) return error;
   }
   if (!with_autoexec && earlier.empty()) return {};
   pc::FatImageOpen opened = pc::OpenFatImage(image, {});
-  if (!opened.medium) return image.string() + ": " + opened.error;
+  if (!opened.medium) return opened.error;  // it names the image
   pc::Medium& disk = *opened.medium;
   const pc::DosStamp now = world::StampNow();
   const pc::DosPath autoexec = {*pc::ParseDosName("AUTOEXEC.BAT")};
@@ -102,115 +95,6 @@ std::string SetUpHardDiskImage(const std::filesystem::path& image, bool with_aut
   return {};
 }
 
-void SnapshotDirectory(pc::Medium& disk, const pc::DosPath& dir, FolderSnapshot& snap) {
-  pc::MediumResult<std::vector<pc::DirEntry>> listed = disk.List(dir);
-  if (!listed.ok()) return;
-  for (const pc::DirEntry& e : listed.value) {
-    const std::string name = e.name.ToString();
-    if (name == "." || name == ".." || (e.attributes & pc::dos_attr::kVolume) != 0) continue;
-    pc::DosPath path = dir;
-    path.push_back(e.name);
-    FileState& st = snap["\\" + pc::DosPathToString(path)];
-    st.directory = e.is_directory();
-    if (st.directory) {
-      SnapshotDirectory(disk, path, snap);
-      continue;
-    }
-    st.size_bytes = e.size_bytes;
-    st.attributes = e.attributes;
-    st.mtime_ns = pc::DosStampToUnixSeconds(e.stamp) * 1'000'000'000;
-    pc::MediumResult<std::unique_ptr<pc::MediumFile>> file = disk.OpenFile(path, false);
-    if (!file.ok()) continue;
-    std::vector<uint8_t> buffer(32768);
-    st.digest = kDigestStart;
-    for (uint32_t offset = 0;;) {
-      pc::MediumResult<uint32_t> got = file.value->Read(offset, buffer);
-      if (!got.ok() || got.value == 0) break;
-      st.digest = DigestMore(st.digest, std::span(buffer).first(got.value));
-      offset += got.value;
-    }
-  }
-}
-
-// Splits off the first word of `text`.
-std::string_view Word(std::string_view& text) {
-  size_t blank = text.find(' ');
-  std::string_view word = text.substr(0, blank);
-  text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
-  return word;
-}
-
-std::optional<uint16_t> Number(std::string_view text) {
-  uint16_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// "load NAME tail "TAIL" ok" or "... error N".
-std::optional<std::string> DescribeLoad(std::string_view rest) {
-  std::string_view name = Word(rest);
-  constexpr std::string_view kTail = "tail \"";
-  size_t close = rest.rfind("\" ");
-  if (name.empty() || rest.substr(0, kTail.size()) != kTail || close == std::string_view::npos ||
-      close < kTail.size()) {
-    return std::nullopt;
-  }
-  std::string_view tail = rest.substr(kTail.size(), close - kTail.size());
-  std::string_view result = rest.substr(close + 2);
-  std::string program = std::string(name) + (tail.empty() ? "" : " " + std::string(tail));
-  if (result == "ok") return "started " + program;
-  if (Word(result) == "error") {
-    if (std::optional<uint16_t> code = Number(result))
-      return "could not start " + program + ": " + DosErrorText(*code);
-  }
-  return std::nullopt;
-}
-
-// "end NAME code N [type T]" or "end NAME abandoned".
-std::optional<std::string> DescribeEnd(std::string_view rest) {
-  std::string_view name = Word(rest);
-  if (name.empty()) return std::nullopt;
-  if (rest == "abandoned") return std::string(name) + " was still running when the run ended";
-  if (Word(rest) != "code") return std::nullopt;
-  std::optional<uint16_t> code = Number(Word(rest));
-  if (!code) return std::nullopt;
-  std::string line = std::string(name) + " ended with return code " + std::to_string(*code);
-  if (rest.empty()) return line;
-  if (Word(rest) != "type") return std::nullopt;
-  std::optional<uint16_t> type = Number(rest);
-  if (!type) return std::nullopt;
-  static constexpr std::string_view kTypes[] = {"", " (Ctrl+Break)", " (critical error abort)",
-                                                " (staying resident)"};
-  return line + (*type < std::size(kTypes) ? std::string(kTypes[*type])
-                                           : " (type " + std::to_string(*type) + ")");
-}
-
-// "media A: inserted PATH" or "media A: ejected".
-std::optional<std::string> DescribeMedia(std::string_view rest) {
-  std::string_view drive = Word(rest);
-  if (drive.size() != 2 || drive[1] != ':') return std::nullopt;
-  std::string_view what = Word(rest);
-  if (what == "ejected" && rest.empty()) return "took the disk out of " + std::string(drive);
-  if (what == "inserted" && !rest.empty())
-    return "put " + std::string(rest) + " into " + std::string(drive);
-  return std::nullopt;
-}
-
-// "critical A: code K answer WORD[ (nested)]".
-std::optional<std::string> DescribeCritical(std::string_view rest) {
-  std::string_view drive = Word(rest);
-  if (drive.size() != 2 || Word(rest) != "code") return std::nullopt;
-  std::optional<uint16_t> code = Number(Word(rest));
-  if (!code || Word(rest) != "answer" || rest.empty()) return std::nullopt;
-  return "critical error on " + std::string(drive) + " " + DeviceErrorWords(*code) + ", answered " +
-         std::string(rest);
-}
-
-std::string DosPath(char drive, const std::string& path) {
-  return std::string(1, drive) + ":" + path;
-}
-
 }  // namespace
 
 std::filesystem::path DemoDiskPath(const std::filesystem::path& dir, const DemoDrive& drive,
@@ -223,21 +107,70 @@ std::filesystem::path DemoFloppyPath(const std::filesystem::path& dir, std::stri
   return dir / "media" / (std::string(disk) + (images ? ".img" : ""));
 }
 
+namespace {
+
+// What the PC has of the other set of disks than the run's (folders or images), in a note.
+std::optional<std::string> OtherDisksNote(const std::filesystem::path& dir, bool images) {
+  auto there = [&](bool as_images) {
+    std::error_code ec;
+    for (const DemoDrive& drive : kDemoDrives) {
+      if (std::filesystem::exists(DemoDiskPath(dir, drive, as_images), ec)) return true;
+    }
+    return false;
+  };
+  if (!there(!images)) return std::nullopt;
+  auto paths = [&](bool as_images) {
+    return DemoDiskPath(dir, kDemoDrives[0], as_images).string() + ", " +
+           DemoDiskPath(dir, kDemoDrives[1], as_images).string();
+  };
+  const char* kind = images ? "images" : "folders";
+  const char* other_kind = images ? "folders" : "images";
+  if (there(images)) {
+    return std::string("this PC has its disks as folders and as images: this run uses the ") +
+           kind + " (" + paths(images) + ")";
+  }
+  return std::string("this PC has its disks C: and D: as ") + other_kind + " (" + paths(!images) +
+         "); " + (images ? "--images makes" : "without --images the demo makes") +
+         " a second set as " + kind + " (" + paths(images) + "), which this run uses";
+}
+
+}  // namespace
+
 DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images) {
   DemoSetUp result;
   std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) {
+    // Only the demo's own folder is made: a mistyped path makes nothing elsewhere.
+    const std::filesystem::path parent = dir.parent_path().empty() ? "." : dir.parent_path();
+    if (!std::filesystem::is_directory(parent, ec)) {
+      result.error = "cannot set up the demo PC in " + dir.string() + ": " + parent.string() +
+                     " is not there (the demo makes its own folder only)";
+      return result;
+    }
+    if (!std::filesystem::create_directory(dir, ec) && ec) {
+      result.error = "cannot create " + dir.string() + ": " + ec.message();
+      return result;
+    }
+  }
+  if (std::optional<std::string> note = OtherDisksNote(dir, images)) result.notes.push_back(*note);
   if (!std::filesystem::exists(dir / "media" / "quorvane" / "INSTALL.EXE")) {
     result.error = world::WriteMedia(dir / "media");
     if (!result.error.empty()) return result;
   } else if (images && !std::filesystem::exists(DemoFloppyPath(dir, "bootmoat", true))) {
     // A PC set up before the media came as images too.
-    result.error = world::WriteMediaImages(dir / "media");
+    result.error = world::WriteMediaImages(dir / "media", world::StampNow());
     if (!result.error.empty()) return result;
   }
   if (images) {
+    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (after the
+    // floppies' two, should they be made in the same second).
+    const pc::DosStamp now = world::StampNow();
     for (const DemoDrive& drive : kDemoDrives) {
       const bool c = drive.letter == 'C';
-      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), c,
+      const pc::FormatOptions format = {
+          std::string("DEMO-") + drive.letter, now,
+          pc::VolumeIdFromStamp(now) + (static_cast<uint32_t>(drive.letter - 'C' + 2) << 16)};
+      result.error = SetUpHardDiskImage(DemoDiskPath(dir, drive, true), format, c,
                                         c && earlier ? dir / "media" / "earlier" : "", result);
       if (!result.error.empty()) return result;
     }
@@ -310,7 +243,7 @@ FolderSnapshot SnapshotDisk(const std::filesystem::path& disk) {
   if (!std::filesystem::is_regular_file(disk, ec)) return SnapshotFolder(disk);
   FolderSnapshot snap;
   pc::FatImageOpen opened = pc::OpenFatImage(disk, {true, 0});
-  if (opened.medium) SnapshotDirectory(*opened.medium, {}, snap);
+  if (opened.medium) snap = SnapshotMedium(*opened.medium);
   return snap;
 }
 
@@ -359,55 +292,6 @@ std::vector<std::string> DescribeDemoDrives(const std::vector<FolderSnapshot>& b
     }
     out.push_back("On " + std::string(1, letter) + ":");
     for (const std::string& c : changes) out.push_back("  " + c);
-  }
-  return out;
-}
-
-std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
-                                         const FolderSnapshot& after) {
-  std::vector<std::string> out;
-  for (const auto& [path, st] : after) {
-    auto it = before.find(path);
-    std::string size = " (" + std::to_string(st.size_bytes) + " bytes)";
-    if (it == before.end() || it->second.directory != st.directory) {
-      out.push_back(st.directory ? "added directory " + DosPath(drive, path)
-                                 : "added " + DosPath(drive, path) + size);
-    } else if (st.directory) {
-      continue;
-    } else if (it->second.digest != st.digest || it->second.size_bytes != st.size_bytes) {
-      out.push_back("changed " + DosPath(drive, path) + size);
-    } else if (it->second.attributes != st.attributes) {
-      out.push_back("changed the attributes of " + DosPath(drive, path));
-    } else if (it->second.mtime_ns != st.mtime_ns) {
-      out.push_back("stamp changed " + DosPath(drive, path) + " (bytes and attributes as before)");
-    }
-  }
-  for (const auto& [path, st] : before) {
-    auto it = after.find(path);
-    if (it == after.end() || it->second.directory != st.directory)
-      out.push_back((st.directory ? "removed directory " : "removed ") + DosPath(drive, path));
-  }
-  return out;
-}
-
-std::vector<std::string> DescribeRun(const std::vector<std::string>& log) {
-  std::vector<std::string> out;
-  for (const std::string& line : log) {
-    std::string_view rest = line;
-    std::string_view kind = Word(rest);
-    std::optional<std::string> words;
-    if (kind == "load") {
-      words = DescribeLoad(rest);
-    } else if (kind == "end") {
-      words = DescribeEnd(rest);
-    } else if (kind == "media") {
-      words = DescribeMedia(rest);
-    } else if (kind == "critical") {
-      words = DescribeCritical(rest);
-    } else if (kind == "vector") {
-      words = line;
-    }
-    if (words) out.push_back(std::move(*words));
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/options.h"
+#include "frontend/summary/run_summary.h"
 
 namespace frontend {
 
@@ -43,26 +44,11 @@ std::filesystem::path DemoDiskPath(const std::filesystem::path& dir, const DemoD
 std::filesystem::path DemoFloppyPath(const std::filesystem::path& dir, std::string_view disk,
                                      bool images);
 
-// The entries of a folder tree by DOS path ("\QVMAIN\QV.EXE"): directories, and files with their
-// size, a digest of their bytes, their DOS attributes and modification time.
-struct FileState {
-  bool directory = false;
-  uint64_t size_bytes = 0;
-  uint64_t digest = 0;
-  int attributes = 0;  // user.dos.attr and the write permission, as DOS sees them
-  int64_t mtime_ns = 0;
-  friend bool operator==(const FileState&, const FileState&) = default;
-};
-using FolderSnapshot = std::map<std::string, FileState>;
+// The entries of a folder tree (FolderSnapshot), by DOS path.
 FolderSnapshot SnapshotFolder(const std::filesystem::path& root);
 // The same of a disk image, read through the image medium (times from the DOS stamps); a folder
 // is snapshot as a folder. Empty when the image cannot be read.
 FolderSnapshot SnapshotDisk(const std::filesystem::path& disk);
-
-// "added C:\QVMAIN\QV.EXE (544 bytes)", "changed C:\AUTOEXEC.BAT (40 bytes)", "stamp changed
-// C:\X.DAT (bytes and attributes as before)", "removed C:\OLD.TXT", "added directory C:\QVMAIN".
-std::vector<std::string> DescribeChanges(char drive, const FolderSnapshot& before,
-                                         const FolderSnapshot& after);
 
 // The demo drives' contents before or after a run, in the order of kDemoDrives: each read from
 // its folder or, with `images`, from its image, so the summary is the same on either.
@@ -75,9 +61,5 @@ std::vector<std::string> DescribeDemoDrives(const std::vector<FolderSnapshot>& b
 // The demo PC's run of A:INSTALL on the terminal, its log and report in DIR. Paths go straight
 // into the options, never through the command-line syntax, so that any folder name works.
 RunOptions DemoRunOptions(const std::filesystem::path& dir, bool images);
-
-// What the programs did, from a run's event log, in words: starts, ends, disk changes, critical
-// errors, vectors put back. Lines it does not know are left out; none makes it fail.
-std::vector<std::string> DescribeRun(const std::vector<std::string>& log);
 
 }  // namespace frontend

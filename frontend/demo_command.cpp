@@ -66,7 +66,8 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
   for (const std::string& l : DescribeDemoDrives(before, SnapshotDemoDrives(dir, images)))
     out << l << "\n";
   out << "The demo PC lives in " << dir.string() << "; remove the folder to start afresh.\n";
-  return status;
+  // A demo its user ended from the disk menu did what it was asked.
+  return outcome.ended_by_user ? 0 : status;
 }
 
 }  // namespace frontend

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {
@@ -150,6 +151,26 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
     EXPECT_EQ(copy.attributes, state.attributes) << path;
   }
   EXPECT_TRUE(SnapshotDisk(d).empty());
+  // Each disk has a label and a serial number of its own, as mtools reads them in the partition.
+  if (std::system("command -v mdir > /dev/null") == 0) {
+    std::set<std::string> serials;
+    for (const auto& [disk, label] : {std::pair{c, "DEMO-C"}, std::pair{d, "DEMO-D"}}) {
+      const std::string bytes = pc::testing::ReadHostFile(disk).substr(0, 512);
+      const uint32_t start = static_cast<uint8_t>(bytes[0x1C6]) |
+                             static_cast<uint8_t>(bytes[0x1C7]) << 8 |
+                             static_cast<uint8_t>(bytes[0x1C8]) << 16;
+      const std::string listing = "mdir -i '" + disk.string() + "@@" + std::to_string(start * 512) +
+                                  "' :: > '" + disk.string() + ".dir' 2>&1";
+      ASSERT_EQ(std::system(listing.c_str()), 0);
+      const std::string listed = pc::testing::ReadHostFile(disk.string() + ".dir");
+      EXPECT_NE(listed.find(std::string(" Volume in drive : is ") + label), std::string::npos)
+          << listed;
+      const size_t serial = listed.find("Volume Serial Number is ");
+      ASSERT_NE(serial, std::string::npos) << listed;
+      serials.insert(listed.substr(serial + 24, 9));
+    }
+    EXPECT_EQ(serials.size(), 2u);
+  }
 
   // Set up again, the disks are kept as they are.
   const std::string before = pc::testing::ReadHostFile(c);
@@ -158,6 +179,72 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   ASSERT_EQ(again.notes.size(), 1u);
   EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
   EXPECT_EQ(pc::testing::ReadHostFile(c), before);
+}
+
+// The demo makes its own folder only: a DIR whose parent is not there is refused, and nothing
+// is made on the way to it.
+TEST(Demo, MakesOnlyItsOwnFolder) {
+  pc::testing::TempDir dir;
+  const DemoSetUp refused = SetUpDemo(dir.path() / "no" / "such" / "pc", false);
+  EXPECT_EQ(refused.error, "cannot set up the demo PC in " +
+                               (dir.path() / "no" / "such" / "pc").string() + ": " +
+                               (dir.path() / "no" / "such").string() +
+                               " is not there (the demo makes its own folder only)");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+  EXPECT_EQ(SetUpDemo(dir.path() / "pc", false).error, "");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "pc" / "c" / "AUTOEXEC.BAT"));
+}
+
+// A PC with its disks as folders that is run on images (or the reverse) gets a second set of
+// disks: said when it is made, and which set a run uses said every time both are there.
+TEST(Demo, SaysWhichDisksARunUsesWhenThePcHasBothSets) {
+  pc::testing::TempDir dir;
+  const std::string d = dir.path().string();
+  ASSERT_EQ(SetUpDemo(dir.path(), false).notes, std::vector<std::string>{});
+  EXPECT_EQ(SetUpDemo(dir.path(), false, true).notes,
+            std::vector<std::string>{"this PC has its disks C: and D: as folders (" + d + "/c, " +
+                                     d + "/d); --images makes a second set as images (" + d +
+                                     "/c.img, " + d + "/d.img), which this run uses"});
+  EXPECT_EQ(SetUpDemo(dir.path(), false, true).notes,
+            std::vector<std::string>{"this PC has its disks as folders and as images: this run "
+                                     "uses the images (" +
+                                     d + "/c.img, " + d + "/d.img)"});
+  EXPECT_EQ(SetUpDemo(dir.path(), false).notes,
+            std::vector<std::string>{"this PC has its disks as folders and as images: this run "
+                                     "uses the folders (" +
+                                     d + "/c, " + d + "/d)"});
+  pc::testing::TempDir other;
+  const std::string o = other.path().string();
+  ASSERT_EQ(SetUpDemo(other.path(), false, true).notes, std::vector<std::string>{});
+  EXPECT_EQ(
+      SetUpDemo(other.path(), false).notes,
+      std::vector<std::string>{"this PC has its disks C: and D: as images (" + o + "/c.img, " + o +
+                               "/d.img); without --images the demo makes "
+                               "a second set as folders (" +
+                               o + "/c, " + o + "/d), which this run uses"});
+}
+
+// The demo's default folders stay out of git.
+TEST(Demo, TheDefaultFoldersAreIgnoredByGit) {
+  const std::string source = QV_SOURCE_DIR;
+  if (std::system(("git -C '" + source + "' rev-parse --git-dir > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "not a git checkout";
+  for (const char* folder : {"demo-pc", "demo-pc-earlier"}) {
+    EXPECT_EQ(std::system(("git -C '" + source + "' check-ignore -q " + folder + "/c").c_str()), 0)
+        << folder;
+  }
+}
+
+// A hard-disk image that is no disk is refused, its path named once.
+TEST(Demo, AHardDiskImageThatIsNoDiskIsNamedOnce) {
+  pc::testing::TempDir dir;
+  ASSERT_EQ(SetUpDemo(dir.path(), false, true).error, "");
+  const std::string c = DemoDiskPath(dir.path(), kDemoDrives[0], true).string();
+  std::filesystem::resize_file(c, 0);
+  std::filesystem::resize_file(c, 4096);
+  const std::string error = SetUpDemo(dir.path(), false, true).error;
+  ASSERT_NE(error.find(c), std::string::npos) << error;
+  EXPECT_EQ(error.find(c), error.rfind(c)) << error;
 }
 
 }  // namespace

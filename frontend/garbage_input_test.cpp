@@ -12,8 +12,8 @@
 #include "convert/settings_file.h"
 #include "convert/user_file.h"
 #include "frontend/options.h"
-#include "frontend/psf_font.h"
-#include "pc/fault.h"
+#include "frontend/screen/psf_font.h"
+#include "pc/drives/fault.h"
 #include "pc/programs.h"
 #include "world/key_script.h"
 

@@ -9,11 +9,11 @@
 #include <map>
 #include <sstream>
 
-#include "pc/fat_format.h"
-#include "pc/fat_image.h"
-#include "pc/fat_tools.h"
-#include "pc/host_folder.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/host_folder.h"
 
 namespace frontend {
 namespace {

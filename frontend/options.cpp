@@ -200,10 +200,12 @@ class DriveParser {
     if (!empty) drive_.host_path = path;
     std::error_code ec;
     drive_.image = !empty && std::filesystem::is_regular_file(drive_.host_path, ec);
+    bool first_field = true;
     while (comma != std::string_view::npos) {
       rest = rest.substr(comma + 1);
       comma = rest.find(',');
-      if (!Field(rest.substr(0, comma))) return std::nullopt;
+      if (!Field(rest.substr(0, comma), first_field)) return std::nullopt;
+      first_field = false;
     }
     if (drive_.image) {
       if (!first_geometry_.empty())
@@ -236,7 +238,9 @@ class DriveParser {
     return false;
   }
 
-  bool Field(std::string_view field) {
+  // A field after the path; `first` when it is the one right after it, which may well be the rest
+  // of a path with a comma in it.
+  bool Field(std::string_view field, bool first) {
     if (field == "floppy" || field == "hard") {
       if (given_type_) return Twice(field);
       given_type_ = true;
@@ -262,7 +266,15 @@ class DriveParser {
       return true;
     }
     error_ = "unknown drive option " + Quoted(field) + " in --drive " + Quoted(text_) +
-             " (known: floppy, hard, ro, size=BYTES, spc=N, bps=N, root=N, part=N)";
+             " (known: floppy, hard, ro, size=BYTES, spc=N, bps=N, root=N, part=N; a comma of the "
+             "path is written twice";
+    if (first) {
+      // The same with the comma before this field doubled.
+      const size_t at = static_cast<size_t>(field.data() - text_.data());
+      error_ +=
+          ": " + Quoted(std::string(text_.substr(0, at)) + "," + std::string(text_.substr(at)));
+    }
+    error_ += ")";
     return false;
   }
 
@@ -366,12 +378,20 @@ class RunParser {
     for (; next < args.size(); ++next) {
       if (!options_.tail.empty()) options_.tail += ' ';
       options_.tail += args[next];
+      std::string_view word = args[next];
+      std::string_view name = word.substr(0, word.find('='));
+      if (Find(name) != nullptr || name == "--help") {
+        warnings_.push_back(Quoted(word) + " after " + options_.command +
+                            " goes to the program in its command tail, not to qvpc (qvpc's "
+                            "options come before COMMAND)");
+      }
     }
     if (!Check()) return std::nullopt;
     return std::move(options_);
   }
 
   const std::string& error() const { return error_; }
+  std::vector<std::string> TakeWarnings() { return std::move(warnings_); }
 
  private:
   // The option ids given so far.
@@ -536,6 +556,7 @@ class RunParser {
   RunOptions options_;
   IdSet seen_;
   std::string error_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace
@@ -553,6 +574,7 @@ ParseOutcome ParseRunOptions(std::span<const std::string> args) {
   ParseOutcome outcome;
   outcome.options = parser.Parse(args);
   if (!outcome.options) outcome.error = parser.error();
+  if (outcome.options) outcome.warnings = parser.TakeWarnings();
   return outcome;
 }
 

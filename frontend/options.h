@@ -67,10 +67,12 @@ struct RunOptions {
 };
 
 // Exactly one of the two is set: options when the command line is good, else a message that
-// names the bad option or value.
+// names the bad option or value. `warnings`: words of a good line that are likely a slip, such as
+// one of qvpc's options after COMMAND, where it goes to the program in its command tail.
 struct ParseOutcome {
   std::optional<RunOptions> options;
   std::string error;
+  std::vector<std::string> warnings;
 };
 
 // The options of `qvpc run` for the help: the machine options, or the run options.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {
@@ -118,6 +118,25 @@ TEST(ParseRunOptions, ReadsGoodCommandLines) {
   }
 }
 
+// Words of the tail that are qvpc's own options go to the program, as they always do, with a
+// warning each; other words do not warn.
+TEST(ParseRunOptions, WarnsOfQvpcOptionsInTheCommandTail) {
+  ParseOutcome outcome = ParseRunOptions(std::vector<std::string>{
+      "--drive", "A:/a", "A:QVCOPY", "/BMI=C:", "--keys=k", "--nope", "--quiet", "--help", "x"});
+  ASSERT_TRUE(outcome.options) << outcome.error;
+  EXPECT_EQ(outcome.options->tail, "/BMI=C: --keys=k --nope --quiet --help x");
+  EXPECT_EQ(outcome.warnings,
+            (std::vector<std::string>{
+                "\"--keys=k\" after A:QVCOPY goes to the program in its command tail, not to "
+                "qvpc (qvpc's options come before COMMAND)",
+                "\"--quiet\" after A:QVCOPY goes to the program in its command tail, not to qvpc "
+                "(qvpc's options come before COMMAND)",
+                "\"--help\" after A:QVCOPY goes to the program in its command tail, not to qvpc "
+                "(qvpc's options come before COMMAND)"}));
+  EXPECT_TRUE(ParseRunOptions(std::vector<std::string>{"--drive", "A:/a", "A:INSTALL", "/QV"})
+                  .warnings.empty());
+}
+
 struct BadCase {
   std::vector<std::string> args;
   std::string message;  // the part of the error that names the bad option or value
@@ -162,6 +181,12 @@ TEST(ParseRunOptions, RejectsBadCommandLinesNamingWhatIsWrong) {
       {{"--drive", "C:/c,floppy,hard", "X"}, "\"hard\" given twice"},
       {{"--drive", "C:/c,rw", "X"}, "unknown drive option \"rw\""},
       {{"--drive", "C:/c,", "X"}, "unknown drive option \"\""},
+      // A word that is no field right after the path is likely part of the path.
+      {{"--drive", "A:/m/we,ird", "X"},
+       "unknown drive option \"ird\" in --drive \"A:/m/we,ird\" (known: floppy, hard, ro, "
+       "size=BYTES, spc=N, bps=N, root=N, part=N; a comma of the path is written twice: "
+       "\"A:/m/we,,ird\")"},
+      {{"--drive", "A:/m,ro,x", "X"}, "part=N; a comma of the path is written twice)"},
       {{"--drive", "A:empty,hard", "X"}, "a hard disk always holds its medium"},
       {with({"--adapter", "svga", "X"}), "unknown adapter \"svga\""},
       {with({"--dos", "3", "X"}), "bad DOS version \"3\""},

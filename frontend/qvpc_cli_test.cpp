@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(QvpcCli, AHeadlessRunIsCastAsAsciicastVersion2) {
             "\"env\": {\"TERM\": \"xterm-256color\"}}");
   double last_time = 0;
   int events = 0;
-  std::string last;
+  std::string last, shown;
   for (std::string line; std::getline(in, line);) {
     // [time, "o", "data"]: seconds with six decimals, then a JSON string.
     std::smatch m;
@@ -163,12 +163,16 @@ TEST_F(QvpcCli, AHeadlessRunIsCastAsAsciicastVersion2) {
     double time = std::stod(m[1]);
     EXPECT_GE(time, last_time);
     last_time = time;
+    shown = last;
     last = data;
     ++events;
   }
   EXPECT_GT(events, 8);       // a screen at each wait for a key, and the last one
   EXPECT_GT(last_time, 0.0);  // the PC's clock moved with the tunes
-  EXPECT_NE(last.find("BMDRVR.SYS written."), std::string::npos) << last;
+  EXPECT_NE(shown.find("BMDRVR.SYS written."), std::string::npos) << shown;
+  // It ends as a run on the terminal ends: the cursor shown, on the line below the last that
+  // shows something (here row 25, coloured by the program), where the shell's prompt comes.
+  EXPECT_EQ(last, "\\u001b[0m\\u001b[?25h\\u001b[25;1H\\u000d\\u000a");
   if (std::system("command -v asciinema > /dev/null && command -v script > /dev/null") != 0) {
     GTEST_SKIP() << "asciinema or script is not installed";
   }
@@ -196,6 +200,8 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
   const auto d = dir_.path();
   std::ofstream(d / "plain-file") << "not a disk";
   std::filesystem::create_directories(d / "folder");
+  std::filesystem::create_directories(d / "c" / "SUB");
+  const std::string image = (d / "media" / "quorvane.img").string();
   const std::string a = (d / "media" / "quorvane").string();
   struct Case {
     std::string script;  // empty: --keys names the folder
@@ -213,6 +219,14 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
       {"", "", "is a folder, not a key script"},
       {"Enter\n", "--media 'Other=" + (d / "gone").string() + "'",
        "--media Other: " + (d / "gone").string() + ": no such file or folder"},
+      // Another drive's disk, whole or in part, as the drives stand at that line.
+      {"!insert A: " + image + "\n", "--drive B:" + Q(image),
+       "line 1: !insert A: " + image + " is the same image as drive B:"},
+      {"x\n!insert A: " + (d / "c" / "SUB").string() + "\n", "",
+       "line 2: !insert A: " + (d / "c" / "SUB").string() + " overlaps drive C: (" +
+           (d / "c").string() + ")"},
+      {"!insert A: " + image + "\nx\n!insert B: " + image + "\n", "--drive B:empty",
+       "line 3: !insert B: " + image + " is the same image as drive A:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -226,31 +240,31 @@ TEST_F(QvpcCli, KeyScriptAndMediaErrorsStopTheRunBeforeItStarts) {
             Q(keys) + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
         2);
     std::string err = ReadHostFile(d / "err");
-    EXPECT_EQ(err.rfind("qvpc run: ", 0), 0u) << err;
+    // A fault of the script is named by its file and line.
+    const std::string prefix = c.message.rfind("--media", 0) == 0
+                                   ? std::string("qvpc run: ")
+                                   : "qvpc run: " + keys.string() + ": ";
+    EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(err.find(c.message), err.rfind(c.message)) << "named twice: " << err;
     EXPECT_LT(err.size(), 300u);
     EXPECT_FALSE(std::filesystem::exists(d / "report"));  // the run never started
   }
 }
 
-// A disk change that passed the checks but fails in the run (here the folder is inside C:'s) is
-// said on standard error and in the report, beside how the run ended.
-TEST_F(QvpcCli, ADiskChangeThatFailsInTheRunIsReported) {
+// Two drives on one image through two names (a hard link) are said to be so, not taken for a
+// program that holds the image.
+TEST_F(QvpcCli, TwoDrivesOnHardLinksToOneImageAreTheSameImage) {
   const auto d = dir_.path();
-  std::filesystem::create_directories(d / "c" / "SUB");
-  std::ofstream(d / "keys") << "!insert A: " << (d / "c" / "SUB").string() << "\nx\n";
-  EXPECT_EQ(
-      Run("run --drive A:" + Q(d / "media" / "quorvane") + " --drive C:" + Q(d / "c") + " --keys " +
-          Q(d / "keys") + " --report " + Q(d / "report") + " A:INSTALL 2> " + Q(d / "err")),
-      255);
-  const std::string change =
-      "key script line 1: drive A: " + (d / "c" / "SUB").string() + " overlaps drive C:";
-  std::string err = ReadHostFile(d / "err");
-  EXPECT_NE(err.find("qvpc run: " + change), std::string::npos) << err;
-  EXPECT_NE(err.find("qvpc run: the key script ran out"), std::string::npos) << err;
-  std::string report = ReadHostFile(d / "report");
-  EXPECT_NE(report.find("\"ended\":\"keys-ran-out\""), std::string::npos) << report;
-  EXPECT_NE(report.find("waited for a key; " + change), std::string::npos) << report;
+  const auto image = d / "media" / "quorvane.img";
+  std::filesystem::create_hard_link(image, d / "link.img");
+  std::ofstream(d / "keys") << "x\n";
+  EXPECT_EQ(Run("run --drive A:" + Q(image) + " --drive B:" + Q(d / "link.img") + " --keys " +
+                Q(d / "keys") + " A:INSTALL 2> " + Q(d / "err")),
+            2);
+  EXPECT_EQ(ReadHostFile(d / "err"), "qvpc run: --drive: drive B: " + (d / "link.img").string() +
+                                         " is the same image as drive A: (" + image.string() +
+                                         ")\n");
 }
 
 TEST_F(QvpcCli, ProgramsThatCannotBeLoadedAreNamedWithTheReasonInWords) {

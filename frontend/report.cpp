@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "frontend/terminal/screen_dump.h"
+#include "frontend/screen/screen_dump.h"
 
 namespace frontend {
 namespace {

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -8,21 +10,23 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "frontend/commands.h"
-#include "frontend/dos_error_text.h"
+#include "frontend/console_font.h"
 #include "frontend/options.h"
-#include "frontend/psf_font.h"
+#include "frontend/output_file.h"
+#include "frontend/png_file.h"
 #include "frontend/report.h"
 #include "frontend/run_recording.h"
 #include "frontend/run_setup.h"
-#include "frontend/screen_picture.h"
-#include "frontend/terminal/screen_dump.h"
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_dump.h"
+#include "frontend/screen/screen_model.h"
+#include "frontend/summary/dos_error_text.h"
 #include "frontend/terminal/stop_signals.h"
 #include "frontend/terminal/terminal_run.h"
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"
@@ -32,7 +36,7 @@ namespace frontend {
 
 namespace {
 
-// The whole file, or an error message.
+// The whole key script, or why it cannot be read.
 std::string ReadWhole(const std::string& path, std::string& out) {
   std::ostringstream ss;
   if (path == "-") {
@@ -41,13 +45,18 @@ std::string ReadWhole(const std::string& path, std::string& out) {
     return {};
   }
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return path + " is a folder, not a key script";
+  if (std::filesystem::is_directory(path, ec)) return "is a folder, not a key script";
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot read key script " + path;
+  if (!in) return "cannot read it: " + std::generic_category().message(errno);
   ss << in.rdbuf();
-  if (in.bad()) return "cannot read key script " + path;
+  if (in.bad()) return "cannot read it: " + std::generic_category().message(errno);
   out = ss.str();
   return {};
+}
+
+// How messages name the key script: its path, as given.
+std::string ScriptName(const std::string& keys_path) {
+  return keys_path == "-" ? "standard input" : keys_path;
 }
 
 class Output {
@@ -57,13 +66,9 @@ class Output {
   std::ostream& Message() { return err_ << command_ << ": "; }
 
   bool WriteWhole(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-    if (!out) {
-      Message() << "cannot write " << path << "\n";
-      return false;
-    }
-    return true;
+    std::string problem = WriteOutputFile(path, data);
+    if (!problem.empty()) Message() << CannotWrite(path, problem) << "\n";
+    return problem.empty();
   }
 
  private:
@@ -83,18 +88,34 @@ bool WritePicture(const std::string& path, const pc::Machine& m, const Cp437Font
   return error.empty();
 }
 
-// The terminal's media menu offers the media named with --media, the folders of the floppy drives
-// given on the command line, and an empty drive.
+// Whether the menu offers the disk at `path` already.
+bool Offered(const std::vector<MediaEntry>& media, const std::string& path) {
+  std::error_code ec;
+  return std::any_of(media.begin(), media.end(), [&](const MediaEntry& m) {
+    return m.host_path == path || std::filesystem::equivalent(m.host_path, path, ec);
+  });
+}
+
+// The terminal's media menu offers the media named with --media, qvpc's own Quorvane and Bootmoat
+// disks (unless a --media gives one of those names), the folders of the floppy drives given on
+// the command line, and an empty drive.
 TerminalSetup TerminalSetupFor(const RunOptions& o) {
   TerminalSetup setup;
   setup.quiet = o.quiet;
   for (const auto& m : o.media) setup.media.push_back({m.name, m.host_path});
+  if (const std::filesystem::path own = OwnMediaFolder(); !own.empty()) {
+    for (const auto& [name, folder] :
+         {std::pair{"Quorvane disk", "quorvane"}, std::pair{"Bootmoat disk", "bootmoat"}}) {
+      const std::string path = (own / folder).string();
+      const bool named = std::any_of(setup.media.begin(), setup.media.end(),
+                                     [&](const MediaEntry& m) { return m.name == name; });
+      if (!named && !Offered(setup.media, path)) setup.media.push_back({name, path});
+    }
+  }
   for (const DriveSpec& d : o.drives) {
     if (d.type != DriveType::kFloppy) continue;
     setup.floppies.push_back({d.letter, d.host_path});
-    bool known = d.host_path.empty();
-    for (const MediaEntry& m : setup.media) known |= m.host_path == d.host_path;
-    if (!known)
+    if (!d.host_path.empty() && !Offered(setup.media, d.host_path))
       setup.media.push_back({std::filesystem::path(d.host_path).filename().string(), d.host_path});
   }
   setup.media.push_back({"No disk", ""});
@@ -121,6 +142,15 @@ std::string LoadError(const RunOptions& o, uint16_t error) {
 int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& err,
                    RunOutcome* outcome) {
   Output output(command, err);
+  // The files the run will write: a run worked through at the terminal is not lost at its end.
+  for (const std::string* path : {&o.record_path, &o.cast_path, &o.screen_path, &o.attrs_path,
+                                  &o.png_path, &o.transcript_path, &o.log_path, &o.report_path}) {
+    if (path->empty()) continue;
+    if (std::string problem = OutputFileProblem(*path); !problem.empty()) {
+      output.Message() << CannotWrite(*path, problem) << "\n";
+      return 2;
+    }
+  }
   const bool on_terminal = o.keys_path.empty();
   if (on_terminal && !isatty(STDIN_FILENO)) {
     output.Message() << "no --keys given and standard input is not a terminal\n";
@@ -136,16 +166,17 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (!on_terminal) {
     std::string script;
     if (std::string error = ReadWhole(o.keys_path, script); !error.empty()) {
-      output.Message() << error << "\n";
+      output.Message() << ScriptName(o.keys_path) << ": " << error << "\n";
       return 2;
     }
     keys = world::ParseKeyScript(script);
     std::filesystem::path script_dir = o.keys_path == "-"
                                            ? std::filesystem::path(".")
                                            : std::filesystem::path(o.keys_path).parent_path();
-    if (keys.error.empty()) keys.error = PrepareMediaSteps(keys.steps, script_dir, o);
+    if (keys.error.empty())
+      keys.error = PrepareScriptSteps(keys.steps, script_dir, o, !o.png_path.empty());
     if (!keys.error.empty()) {
-      output.Message() << o.keys_path << ": " << keys.error << "\n";
+      output.Message() << ScriptName(o.keys_path) << ": " << keys.error << "\n";
       return 2;
     }
   }
@@ -171,6 +202,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   config.memory_kb = static_cast<uint16_t>(o.memory_kb);
   config.real_time_clock = on_terminal;
   pc::Machine machine(config, world::StandardPrograms());
+  pc::BootDos(machine);
   std::string setup_error;
   pc::DosFileCalls* drive_layer = SetUpDrives(machine, o, setup_error);
   if (!drive_layer) {
@@ -234,7 +266,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
 
   RunReport report;
   try {
-    pc::ExecResult res = machine.kernel().RunCommand(line);
+    pc::ExecResult res = pc::KernelOf(machine).RunCommand(line);
     if (res.error != 0) {
       report.ended = "error";
       report.exit = 255;
@@ -246,8 +278,12 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   } catch (const pc::KeysRanOut&) {
     report.ended = "keys-ran-out";
     report.exit = 255;
-    report.error = "the key script ran out while the program waited for a key";
+    const std::string waited_on = TellingLine(CaptureScreen(machine));
+    report.error = "the key script ran out while the program waited for a key, " +
+                   (waited_on.empty() ? std::string("on a blank screen")
+                                      : "on the screen showing \"" + waited_on + "\"");
   } catch (const RunQuit& q) {
+    if (outcome) outcome->ended_by_user = q.by_user;
     report.ended = "quit";
     report.exit = 255;
     report.error = "the run was " + q.reason;
@@ -257,20 +293,21 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
     report.error = e.what();
   }
   if (terminal) terminal->Finish();
-  if (recording) recording->Shown(CaptureScreen(machine));
+  if (recording) recording->Ended(CaptureScreen(machine));
   // A disk change of the script that failed in the run (the medium went away meanwhile) is
   // reported whatever else happened.
   const std::string run_error = report.error;
   if (source && !source->error().empty()) {
-    output.Message() << source->error() << "\n";
-    report.error += (report.error.empty() ? "" : "; ") + source->error();
+    const std::string change = ScriptName(o.keys_path) + ": " + source->error();
+    output.Message() << change << "\n";
+    report.error += (report.error.empty() ? "" : "; ") + change;
   }
 
   auto [row, col] = machine.video().CursorPos(machine.video().active_page());
   report.cursor_row = row;
   report.cursor_col = col;
   report.cursor_visible = machine.video().CursorVisible();
-  if (pc::FileSystem* fs = machine.kernel().file_system()) {
+  if (pc::DriveLayer* fs = pc::KernelOf(machine).drive_layer()) {
     report.drive = fs->CurrentDrive();
     report.dir = fs->CurrentDirectory(report.drive);
   }
@@ -280,7 +317,7 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   if (!o.screen_path.empty()) ok &= output.WriteWhole(o.screen_path, ScreenText(cells));
   if (!o.attrs_path.empty()) ok &= output.WriteWhole(o.attrs_path, AttrText(cells));
   if (!o.transcript_path.empty())
-    ok &= output.WriteWhole(o.transcript_path, machine.kernel().transcript());
+    ok &= output.WriteWhole(o.transcript_path, pc::KernelOf(machine).transcript());
   if (!o.log_path.empty()) {
     std::string log;
     for (const auto& l : machine.log().lines()) log += l + "\n";
@@ -303,6 +340,8 @@ int RunCommand(std::span<const std::string> args, std::ostream&, std::ostream& e
     err << "qvpc run: " << parsed.error << "\n(qvpc run --help lists the options)\n";
     return 2;
   }
+  for (const std::string& warning : parsed.warnings)
+    err << "qvpc run: warning: " << warning << "\n";
   return RunWithOptions(*parsed.options, "qvpc run", err);
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "world/standard_programs.h"
 
 namespace frontend {
@@ -66,7 +68,13 @@ TEST_F(RunTest, WritesScreenAttributesTranscriptLogAndReport) {
 TEST_F(RunTest, KeysRunningOutEndsWith255) {
   EXPECT_EQ(Run("# nothing to type\n"), 255);
   EXPECT_NE(Read("report").find("\"ended\":\"keys-ran-out\""), std::string::npos);
-  EXPECT_NE(err_.str().find("ran out"), std::string::npos);
+  // The screen it waited on is named by its cursor's line, as --record's "# waits:" names it.
+  EXPECT_EQ(err_.str(),
+            "qvpc run: the key script ran out while the program waited for a key, on the screen "
+            "showing \"Hello from qvpc.  Press a key:\"\n");
+  EXPECT_NE(Read("report").find("on the screen showing \\\"Hello from qvpc.  Press a key:\\\""),
+            std::string::npos)
+      << Read("report");
 }
 
 TEST_F(RunTest, DumpIsWrittenWhenTheProgramWaits) {
@@ -82,6 +90,55 @@ TEST_F(RunTest, BadCommandLinesAndScriptsExitWith2) {
   EXPECT_NE(err_.str().find("tandy"), std::string::npos);
   EXPECT_EQ(Run("NoSuchKey"), 2);
   EXPECT_NE(err_.str().find("NoSuchKey"), std::string::npos);
+}
+
+// Every output file is checked before the run: one that cannot be written stops qvpc at once
+// with status 2 and one line, before the program runs, and what is there is left alone.
+TEST_F(RunTest, AnOutputFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
+  const std::string missing = Out("no-such-folder") + "/out";
+  std::filesystem::create_directories(dir_.path() / "folder");
+  Spit(dir_.path() / "kept", "old bytes");
+  std::filesystem::permissions(dir_.path() / "kept", std::filesystem::perms::owner_read);
+  const bool root = geteuid() == 0;  // root writes a read-only file
+  struct Case {
+    std::string option;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"--screen", missing, "No such file or directory"},
+      {"--attrs", Out("folder"), "Is a directory"},
+      {"--transcript", missing, "No such file or directory"},
+      {"--log", missing, "No such file or directory"},
+      {"--report", missing, "No such file or directory"},
+      {"--png", missing, "No such file or directory"},
+      {"--cast", root ? missing : Out("kept"),
+       root ? "No such file or directory" : "Permission denied"},
+      // On the terminal only, but checked before qvpc looks for one.
+      {"--record", missing, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::filesystem::remove(Out("run.log"));
+    std::vector<std::string> args = {"--drive", "A:" + drive_.string(), c.option, c.path};
+    if (c.option != "--record") {
+      Spit(dir_.path() / "keys", "x\n");
+      args.insert(args.end(), {"--keys", Out("keys"), "--log", Out("run.log")});
+      if (c.option == "--log") args.resize(args.size() - 2);
+    }
+    args.push_back("HELLO");
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommand(args, out, err), 2);
+    EXPECT_EQ(err.str(), "qvpc run: cannot write " + c.path + ": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Out("run.log")));  // the program never ran
+  }
+  EXPECT_EQ(Read("kept"), "old bytes");
+  EXPECT_FALSE(std::filesystem::exists(Out("no-such-folder")));
+
+  // So are the files of a !dump, named by the script's line.
+  EXPECT_EQ(Run("x\n!dump " + missing + "\nEnter\n"), 2);
+  EXPECT_EQ(err_.str(), "qvpc run: " + Out("keys") + ": line 2: !dump " + missing +
+                            ": cannot write " + missing + ".screen: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(Out("log")));
 }
 
 TEST_F(RunTest, AMissingCommandIsQvpcsFailure) {

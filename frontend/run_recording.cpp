@@ -7,9 +7,6 @@
 
 namespace frontend {
 
-namespace {
-
-// The line that tells what a screen is: the cursor's row, or the first row that is not blank.
 std::string TellingLine(const ScreenModel& screen) {
   auto row_text = [&](int row) {
     std::string text;
@@ -24,10 +21,10 @@ std::string TellingLine(const ScreenModel& screen) {
   };
   std::string line = screen.cursor.visible ? row_text(screen.cursor.row) : std::string();
   for (int row = 0; blank(line) && row < ScreenModel::kRows; ++row) line = row_text(row);
-  return line;
+  if (blank(line)) return {};
+  return line.substr(line.find_first_not_of(' '),
+                     line.find_last_not_of(' ') - line.find_first_not_of(' ') + 1);
 }
-
-}  // namespace
 
 RunRecording::RunRecording(bool keys, bool cast, std::optional<int64_t> unix_time,
                            const std::string& title, std::function<int64_t()> now_us)
@@ -38,6 +35,11 @@ RunRecording::RunRecording(bool keys, bool cast, std::optional<int64_t> unix_tim
 
 void RunRecording::Shown(const ScreenModel& screen) {
   if (cast_) cast_->Frame(now_us_() - start_us_, screen);
+}
+
+void RunRecording::Ended(const ScreenModel& screen) {
+  Shown(screen);
+  if (cast_) cast_->End(screen);
 }
 
 void RunRecording::Waiting(const ScreenModel& screen) {

@@ -15,6 +15,11 @@
 
 namespace frontend {
 
+// The line that tells what a screen is, without the blanks around it: the cursor's row, or the
+// first row that is not blank; characters outside printable ASCII as blanks. Empty for a blank
+// screen.
+std::string TellingLine(const ScreenModel& screen);
+
 class RunRecording : public TerminalWatcher {
  public:
   // `now_us`: the time of the recording, from any start (the host's for a terminal run, the PC's
@@ -26,6 +31,8 @@ class RunRecording : public TerminalWatcher {
   void Waiting(const ScreenModel& screen) override;
   void Key(uint16_t key, bool ahead) override;
   void MediumChanged(char drive, const std::string& host_path) override;
+  // The run is over and `screen` is its last screen.
+  void Ended(const ScreenModel& screen);
 
   // The key script (--record) and the asciicast (--cast).
   std::string KeyScript() const { return keys_ ? keys_->Text() : std::string(); }

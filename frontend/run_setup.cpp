@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 #include <system_error>
 
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
-#include "pc/kernel.h"
+#include "frontend/output_file.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 
 namespace frontend {
@@ -26,16 +30,39 @@ std::string DriveList(const RunOptions& o) {
   return list;
 }
 
+// Why the disk at `path` cannot go into a drive while drive `other` holds the disk at
+// `other_path`: the same image or folder (under any name: a hard link, a symbolic link), or a
+// folder inside the other's. Empty when it can.
+std::string SharedWith(const std::filesystem::path& path, char other,
+                       const std::filesystem::path& other_path) {
+  std::error_code ec;
+  // The other path is named when it is another name.
+  const std::string other_named = path.lexically_normal() == other_path.lexically_normal()
+                                      ? std::string()
+                                      : " (" + other_path.string() + ")";
+  if (std::filesystem::equivalent(path, other_path, ec)) {
+    return " is the same " +
+           std::string(std::filesystem::is_regular_file(path, ec) ? "image" : "folder") +
+           " as drive " + std::string(1, other) + ":" + other_named;
+  }
+  std::filesystem::path a = std::filesystem::weakly_canonical(path, ec);
+  std::filesystem::path b = std::filesystem::weakly_canonical(other_path, ec);
+  auto [ai, bi] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (ai == a.end() || bi == b.end())
+    return " overlaps drive " + std::string(1, other) + ":" + other_named;
+  return {};
+}
+
 }  // namespace
 
 std::string CheckMedium(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(path, ec);
   if (!std::filesystem::exists(status)) return path.string() + ": no such file or folder";
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   pc::DriveConfig config;
   config.kind = pc::DriveKind::kFloppy;
-  config.folder = path;
+  config.path = path;
   std::string error = drives.Configure('A', config);
   if (error.empty()) return error;
   // The drive table names the drive it was asked to set up; here there is none yet.
@@ -58,9 +85,23 @@ std::filesystem::path OwnMediaFolder() {
   return {};
 }
 
-std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
-                              const std::filesystem::path& script_dir, const RunOptions& o) {
+std::string PrepareScriptSteps(std::vector<world::ScriptStep>& steps,
+                               const std::filesystem::path& script_dir, const RunOptions& o,
+                               bool pictures) {
+  // The disk in each drive as the script goes along, to find a disk that another drive holds.
+  std::map<char, std::filesystem::path> disks;
+  for (const DriveSpec& d : o.drives) disks[d.letter] = d.host_path;
   for (world::ScriptStep& step : steps) {
+    if (step.kind == world::ScriptStep::Kind::kDump) {
+      for (const char* extension : {".screen", ".attrs", ".png"}) {
+        if (!pictures && std::string_view(extension) == ".png") continue;
+        std::string file = step.arg + extension;
+        if (std::string problem = OutputFileProblem(file); !problem.empty())
+          return "line " + std::to_string(step.line) + ": !dump " + step.arg + ": " +
+                 CannotWrite(file, problem);
+      }
+      continue;
+    }
     if (step.kind != world::ScriptStep::Kind::kInsert &&
         step.kind != world::ScriptStep::Kind::kEject)
       continue;
@@ -80,7 +121,10 @@ std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
              ": is a hard disk, which keeps its medium (add ,floppy to its --drive to change "
              "disks)";
     }
-    if (step.kind == world::ScriptStep::Kind::kEject) continue;
+    if (step.kind == world::ScriptStep::Kind::kEject) {
+      disks[step.drive].clear();
+      continue;
+    }
     std::string_view arg = step.arg;
     std::filesystem::path path;
     if (arg == kMediaVariable || arg.substr(0, kMediaVariable.size() + 1) == "$QVPC_MEDIA/") {
@@ -95,18 +139,36 @@ std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
       path = arg;
       if (path.is_relative()) path = script_dir / path;
     }
+    path = path.lexically_normal();
     if (std::string error = CheckMedium(path); !error.empty()) return where + error;
-    step.arg = path.lexically_normal().string();
+    for (const auto& [letter, disk] : disks) {
+      if (letter == step.drive || disk.empty()) continue;
+      if (std::string shared = SharedWith(path, letter, disk); !shared.empty())
+        return where + path.string() + shared;
+    }
+    disks[step.drive] = path;
+    step.arg = path.string();
   }
   return {};
 }
 
 pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::string& error) {
-  pc::DriveTable drives;
+  pc::DriveTable drives(pc::HostFolders());
   for (const DriveSpec& d : o.drives) {
+    // Two names of one disk are told apart from a disk that another program holds.
+    for (const DriveSpec& before : o.drives) {
+      if (&before == &d) break;
+      if (d.host_path.empty() || before.host_path.empty()) continue;
+      std::error_code ec;
+      if (std::filesystem::equivalent(d.host_path, before.host_path, ec)) {
+        error = "--drive: drive " + std::string(1, d.letter) + ": " + d.host_path +
+                SharedWith(d.host_path, before.letter, before.host_path);
+        return nullptr;
+      }
+    }
     pc::DriveConfig c;
     c.kind = d.type == DriveType::kFloppy ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
-    c.folder = d.host_path;
+    c.path = d.host_path;
     c.partition = d.partition.value_or(0);
     c.write_protected = d.read_only;
     c.size_bytes = d.size_bytes;
@@ -128,7 +190,7 @@ pc::DosFileCalls* SetUpDrives(pc::Machine& machine, const RunOptions& o, std::st
                                                    static_cast<uint8_t>(o.cwd_drive - 'A'));
   if (o.cwd_dir != "\\") {
     std::string dir = std::string(1, o.cwd_drive) + ":" + o.cwd_dir;
-    if (!fs->dos().ChangeDirectory(dir).ok()) {
+    if (!fs->file_system().ChangeDirectory(dir).ok()) {
       error = "--cwd " + dir + ": no such directory";
       return nullptr;
     }

@@ -26,10 +26,12 @@ std::filesystem::path OwnMediaFolder();
 
 // Makes the paths of a key script's !insert steps whole: "$QVPC_MEDIA/" at the start stands for
 // OwnMediaFolder(), and a relative path is taken from `script_dir` (the key script's folder).
-// Then checks every media step against the run's drives and the disk it names. Returns the first
-// error, with the script's line, or empty.
-std::string PrepareMediaSteps(std::vector<world::ScriptStep>& steps,
-                              const std::filesystem::path& script_dir, const RunOptions& options);
+// Then checks every media step against the run's drives and the disk it names, and that every
+// file a !dump writes (NAME.screen, NAME.attrs, and NAME.png with `pictures`) can be written.
+// Returns the first error, with the script's line, or empty.
+std::string PrepareScriptSteps(std::vector<world::ScriptStep>& steps,
+                               const std::filesystem::path& script_dir, const RunOptions& options,
+                               bool pictures);
 
 // The drive layer for the run: every --drive, every --fault, and the current drive and directory.
 // Returns the machine's drive layer, or null with a message in `error` when it cannot be set up.

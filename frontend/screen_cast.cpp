@@ -89,6 +89,18 @@ void ScreenCast::Frame(int64_t time_us, const ScreenModel& screen) {
   last_frame_ = std::move(frame);
 }
 
+void ScreenCast::End(const ScreenModel& screen) {
+  Frame(last_time_us_, screen);
+  // The rows the terminal prints when it is given back: up to the last that shows something.
+  const std::string rows = AnsiScreenText(screen, ColourDepth::k256);
+  const auto shown = std::count(rows.begin(), rows.end(), '\n');
+  char end[48];
+  std::snprintf(end, sizeof end, "\x1b[0m\x1b[?25h\x1b[%d;1H\r\n", static_cast<int>(shown));
+  char time[32];
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(last_time_us_) / 1e6);
+  events_ += "[" + std::string(time) + ", \"o\", " + JsonString(end) + "]\n";
+}
+
 std::string ScreenCast::Text() const {
   return header_ + events_;
 }

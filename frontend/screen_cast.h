@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 
 namespace frontend {
 
@@ -20,6 +20,11 @@ class ScreenCast {
   // The screen at `time_us` from the start of the recording; nothing is written when it has not
   // changed since the last frame.
   void Frame(int64_t time_us, const ScreenModel& screen);
+
+  // The run is over: the cursor is shown again and put at the start of the line below the last
+  // row of `screen` that shows something, as a run on the terminal leaves it, so that whatever
+  // comes after a player (a shell's prompt) lands below the picture.
+  void End(const ScreenModel& screen);
 
   std::string Text() const;
 

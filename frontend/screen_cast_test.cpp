@@ -41,5 +41,21 @@ TEST(ScreenCast, WritesTheHeaderAndOneEventPerChangedScreen) {
   EXPECT_NE(events.find("AB"), std::string::npos);
 }
 
+// A cast ends with the cursor shown below the last row that shows something, whatever the
+// program left: here a hidden cursor and text on rows 1 to 3.
+TEST(ScreenCast, EndsWithTheCursorShownBelowTheScreen) {
+  ScreenCast cast(std::nullopt, "x");
+  ScreenModel screen;
+  screen.at(0, 0) = {'A', 0x07};
+  screen.at(2, 5) = {'B', 0x07};
+  screen.cursor.visible = false;
+  cast.Frame(2'000'000, screen);
+  cast.End(screen);
+  std::string text = cast.Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // the header, the screen, the end
+  EXPECT_EQ(text.substr(text.rfind("\n[", text.size() - 2) + 1),
+            "[2.000000, \"o\", \"\\u001b[0m\\u001b[?25h\\u001b[3;1H\\u000d\\u000a\"]\n");
+}
+
 }  // namespace
 }  // namespace frontend

@@ -1,4 +1,4 @@
-#include "frontend/screen_picture.h"
+#include "frontend/png_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "frontend/commands.h"
-#include "pc/test_pc.h"
+#include "frontend/console_font.h"
+#include "harness/test_pc.h"
 #include "world/standard_programs.h"
 
 namespace frontend {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "pc/fat_format.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "world/standard_programs.h"
 
 namespace frontend {
@@ -251,7 +251,18 @@ TEST_F(TerminalTmuxTest, TheMenuChangesTheDiskWhileTheProgramWaits) {
   tmux_->Keys("w", "Escape");
   ASSERT_TRUE(
       Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
-  choose("3");  // No disk
+  // qvpc's own disks are in the menu too, as in the demo.
+  tmux_->Keys("w", "F12");
+  ASSERT_TRUE(tmux_->Shows("w", "(in the drive)"));
+  const std::string menu = tmux_->Screen("w");
+  EXPECT_NE(menu.find("Quorvane disk"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Bootmoat disk"), std::string::npos) << menu;
+  const size_t no_disk = menu.find("  No disk");
+  ASSERT_NE(no_disk, std::string::npos) << menu;
+  tmux_->Keys("w", "Escape");
+  ASSERT_TRUE(
+      Tmux::Until([&] { return tmux_->Screen("w").find("change disks") == std::string::npos; }));
+  choose(std::string(1, menu[no_disk - 1]).c_str());
   tmux_->Keys("w", "x");
   EXPECT_EQ(tmux_->Ended("w"), 0);
   EXPECT_NE(ReadHostFile(log).find("media A: inserted " + image.string()), std::string::npos)
@@ -301,7 +312,7 @@ TEST_F(TerminalTmuxTest, TheMenuAndStopSignalsEndTheRunAndGiveTheTerminalBack) {
 }
 
 // The demo on a stock 80x24 terminal, in a folder whose name has a comma: the notice, F12, Q.
-// The summary names what was still running and what the run changed, and the demo ends with 255.
+// The summary names what was still running and what the run changed, and the demo ends with 0.
 TEST_F(TerminalTmuxTest, QuittingTheDemoFromTheTooSmallNoticeSummarisesTheRun) {
   std::filesystem::path demo = dir_.path() / "demo,pc";
   std::string command = "sh -c " + Quote(Quote(qvpc_) + " demo " + Quote(demo.string()) +
@@ -311,7 +322,7 @@ TEST_F(TerminalTmuxTest, QuittingTheDemoFromTheTooSmallNoticeSummarisesTheRun) {
   tmux_->Keys("demo", "F12");
   ASSERT_TRUE(tmux_->Shows("demo", "End the run")) << tmux_->Screen("demo");
   tmux_->Keys("demo", "q");
-  EXPECT_EQ(tmux_->Ended("demo"), 255);
+  EXPECT_EQ(tmux_->Ended("demo"), 0);  // the demo ended by its user is a success
   std::string all = tmux_->Screen("demo", false, true);
   EXPECT_NE(all.find("F12 for disks (the Bootmoat disk is there)"), std::string::npos) << all;
   EXPECT_NE(all.find("qvpc demo: the run was ended from the F12 menu"), std::string::npos) << all;

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "pc/dos_name.h"
-#include "pc/dos_path.h"
+#include "pc/dosfs/dos_path.h"
+#include "pc/drives/dos_name.h"
 
 namespace {
 

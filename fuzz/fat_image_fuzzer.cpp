@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "pc/dos_name.h"
-#include "pc/dos_stamp.h"
-#include "pc/fat_image.h"
-#include "pc/medium.h"
+#include "pc/drives/dos_name.h"
+#include "pc/drives/dos_stamp.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/medium.h"
 
 namespace {
 

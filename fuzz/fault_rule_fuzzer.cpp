@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "pc/fault.h"
+#include "pc/drives/fault.h"
 
 namespace {
 

@@ -8,27 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "dos/error_state.h"
-#include "dos/services_state.h"
-#include "dos/strrest.h"
 #include "fuzz/fuzz_check.h"
 #include "pc/machine.h"
 #include "pc/programs.h"
+#include "services/error_state.h"
+#include "services/services_state.h"
+#include "services/strrest.h"
 
 namespace {
 
 // The text buffer as LoadTextFile fills it: the file's bytes and a NUL to make their number even.
-void FillBuffer(dos::Services& s, std::span<const uint8_t> bytes) {
+void FillBuffer(services::Services& s, std::span<const uint8_t> bytes) {
   s.text_buffer.assign(bytes.begin(), bytes.end());
   if (s.text_buffer.size() % 2 != 0) s.text_buffer.push_back(0);
 }
 
-dos::LineArray Split(dos::Services& s, std::span<const uint8_t> bytes, uint16_t& count) {
-  count = dos::CountLines(bytes);
+services::LineArray Split(services::Services& s, std::span<const uint8_t> bytes, uint16_t& count) {
+  count = services::CountLines(bytes);
   FillBuffer(s, bytes);
-  dos::LineArray lines(size_t{count} + 1);
-  dos::BufferToLines(s, lines);
-  QV_FUZZ_CHECK(dos::DosErrorCode(s) == dos::kNoError);
+  services::LineArray lines(size_t{count} + 1);
+  services::BufferToLines(s, lines);
+  QV_FUZZ_CHECK(services::DosErrorCode(s) == services::kNoError);
   return lines;
 }
 
@@ -39,35 +39,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The split reads nothing of the PC but its text buffer, and building a PC takes a hundred
   // times longer than the split: one PC serves every input of the run.
   static pc::Machine machine(pc::MachineConfig{}, pc::ProgramRegistry{});
-  dos::Services s(machine, 0);
+  services::Services s(machine, 0);
   const std::span<const uint8_t> bytes(data, size);
 
   uint16_t count = 0;
-  const dos::LineArray lines = Split(s, bytes, count);
+  const services::LineArray lines = Split(s, bytes, count);
   size_t delivered = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
     QV_FUZZ_CHECK(lines[i].find('\r') == std::string::npos);
     if (!lines[i].empty()) delivered = i;
   }
-  QV_FUZZ_CHECK(dos::LastUsedLine(lines) == delivered);
+  QV_FUZZ_CHECK(services::LastUsedLine(lines) == delivered);
 
   // The number of lines BufferToLines needs, found by shrinking the array until it refuses.
   if (count > 0) {
-    dos::LineArray small(count, "x");
+    services::LineArray small(count, "x");
     FillBuffer(s, bytes);
-    dos::BufferToLines(s, small);
-    if (dos::DosErrorCode(s) != dos::kNoError) {
-      QV_FUZZ_CHECK(dos::DosErrorCode(s) == dos::kInsufficientElements);
-      QV_FUZZ_CHECK(small == dos::LineArray(count, "x"));
+    services::BufferToLines(s, small);
+    if (services::DosErrorCode(s) != services::kNoError) {
+      QV_FUZZ_CHECK(services::DosErrorCode(s) == services::kInsufficientElements);
+      QV_FUZZ_CHECK(small == services::LineArray(count, "x"));
     }
   }
 
-  const uint32_t joined_size = dos::JoinedSize(lines, delivered);
+  const uint32_t joined_size = services::JoinedSize(lines, delivered);
   std::vector<uint8_t> joined(joined_size);
-  dos::JoinLines(lines, joined, delivered);
-  QV_FUZZ_CHECK(dos::CountLines(joined) == delivered);
+  services::JoinLines(lines, joined, delivered);
+  QV_FUZZ_CHECK(services::CountLines(joined) == delivered);
   uint16_t count_again = 0;
-  const dos::LineArray again = Split(s, joined, count_again);
+  const services::LineArray again = Split(s, joined, count_again);
   QV_FUZZ_CHECK(count_again == delivered);
   for (size_t i = 1; i <= delivered; ++i) QV_FUZZ_CHECK(again[i] == lines[i]);
   return 0;

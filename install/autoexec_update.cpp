@@ -2,12 +2,13 @@
 
 #include <string_view>
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/text_files.h"
+#include "install/copy_files.h"
 #include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/text_files.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
 #include "ui/message_box.h"
@@ -59,27 +60,30 @@ void ShowNotUpdated(qvcopy::QvCopy& q) {
 
 // The old file's lines into elements 1 onward of an array with room for n more; false when
 // they cannot be read.
-bool ReadOldLines(qvcopy::QvCopy& q, dos::LineArray& lines, size_t n) {
-  const uint16_t count = dos::LoadTextFile(q.dos, kAutoexec);
-  if (dos::DosFailed(q.dos)) return false;
+bool ReadOldLines(qvcopy::QvCopy& q, services::LineArray& lines, size_t n) {
+  const uint16_t count = services::LoadTextFile(q.dos, kAutoexec);
+  if (services::DosFailed(q.dos)) return false;
   lines.resize(size_t{count} + n + 1);
-  dos::TakeLines(q.dos, lines);
-  return !dos::DosFailed(q.dos);
+  services::TakeLines(q.dos, lines);
+  return !services::DosFailed(q.dos);
 }
 
 // The old AUTOEXEC.BAT becomes AUTOEXEC.QV. An earlier copy steps aside to AUTOEXEC.$QB until
-// the new file is in place, so that a failure on the way gives it back.
+// the new file is in place, so that a failure on the way gives it back. Each is replaced only
+// where a create could replace it: a read-only copy (or AUTOEXEC.BAT) is one the user keeps.
 bool KeepOldFile(qvcopy::QvCopy& q, bool& earlier_aside) {
-  const bool earlier_copy = dos::FileExists(q.dos, kAutoexecBackup) != 0;
-  if (dos::DosFailed(q.dos)) return false;
+  const bool earlier_copy = services::FileExists(q.dos, kAutoexecBackup) != 0;
+  if (services::DosFailed(q.dos)) return false;
+  if (!OldFileToReplace(q, std::string(kAutoexec))) return false;
   if (earlier_copy) {
-    dos::RenameFile(q.dos, kAutoexecBackup, kEarlierBackup);
-    if (dos::DosFailed(q.dos)) return false;
+    if (!OldFileToReplace(q, std::string(kAutoexecBackup))) return false;
+    services::RenameFile(q.dos, kAutoexecBackup, kEarlierBackup);
+    if (services::DosFailed(q.dos)) return false;
     earlier_aside = true;
   }
-  dos::RenameFile(q.dos, kAutoexec, kAutoexecBackup);
-  if (!dos::DosFailed(q.dos)) return true;
-  if (earlier_aside) dos::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
+  services::RenameFile(q.dos, kAutoexec, kAutoexecBackup);
+  if (!services::DosFailed(q.dos)) return true;
+  if (earlier_aside) services::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
   earlier_aside = false;
   return false;
 }
@@ -88,29 +92,29 @@ bool KeepOldFile(qvcopy::QvCopy& q, bool& earlier_aside) {
 // the copy and the new one take its name. Every failure leaves AUTOEXEC.BAT as it was.
 bool WriteStartUpLines(qvcopy::QvCopy& q, const std::array<std::string, 5>& start_up) {
   const size_t n = start_up.size();
-  dos::LineArray lines(n + 1);
-  const bool exists = dos::FileExists(q.dos, kAutoexec) != 0;
+  services::LineArray lines(n + 1);
+  const bool exists = services::FileExists(q.dos, kAutoexec) != 0;
   // A drive that cannot be searched says nothing about the file: writing a new one could
   // replace the user's file without a copy.
-  if (dos::DosFailed(q.dos)) return false;
+  if (services::DosFailed(q.dos)) return false;
   // An empty file has no lines to keep, and the line arrays refuse to read one.
-  if (exists && dos::FoundFileSize(q.dos) != 0 && !ReadOldLines(q, lines, n)) return false;
+  if (exists && services::FoundFileSize(q.dos) != 0 && !ReadOldLines(q, lines, n)) return false;
   for (size_t i = lines.size() - 1 - n; i >= 1; --i) lines[i + n] = std::move(lines[i]);
   for (size_t i = 0; i < n; ++i) lines[i + 1] = start_up[i];
 
-  dos::SaveTextFile(q.dos, kNewAutoexec, lines);
-  const bool written = !dos::DosFailed(q.dos);
+  services::SaveTextFile(q.dos, kNewAutoexec, lines);
+  const bool written = !services::DosFailed(q.dos);
   bool earlier_aside = false;
   if (written && (!exists || KeepOldFile(q, earlier_aside))) {
-    dos::RenameFile(q.dos, kNewAutoexec, kAutoexec);
-    if (!dos::DosFailed(q.dos)) {
+    services::RenameFile(q.dos, kNewAutoexec, kAutoexec);
+    if (!services::DosFailed(q.dos)) {
       // One that will not go is erased by the next run's repair.
       if (earlier_aside) qvcopy::EraseWithinServices(q, kEarlierBackup);
       return true;
     }
-    if (exists) dos::RenameFile(q.dos, kAutoexecBackup, kAutoexec);
-    if (earlier_aside && !dos::DosFailed(q.dos))
-      dos::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
+    if (exists) services::RenameFile(q.dos, kAutoexecBackup, kAutoexec);
+    if (earlier_aside && !services::DosFailed(q.dos))
+      services::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
   }
   qvcopy::EraseWithinServices(q, kNewAutoexec);
   return false;

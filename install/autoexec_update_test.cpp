@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "install/install_test_pc.h"
-#include "pc/disk_geometry.h"
+#include "pc/drives/disk_geometry.h"
 
 namespace install {
 namespace {
 
 using testing::DialogueShows;
+using testing::HostNames;
 using testing::InstallPc;
 using testing::Snapshot;
 using testing::TextAt;
@@ -107,7 +108,7 @@ TEST(AutoexecUpdate, InstallingTwicePutsTheLinesInTwice) {
   pc.Run(ToQuestion("C:\\QVMAIN") + "Y Esc");
   ASSERT_EQ(pc.Read('C', "AUTOEXEC.BAT"), lines + old_file);
   // Declining Bootmoat left the user on drive C; INSTALL is started from A: again.
-  pc.builder.files->dos().SelectDisk(0);
+  pc.builder.files->file_system().SelectDisk(0);
   pc.Run("I Enter Enter Enter Enter Enter Y Esc");  // the update of the first installation
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), lines + lines + old_file);
   EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), lines + old_file);
@@ -255,6 +256,43 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesDriveCAsItWas) {
     }
     EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QV"));
     EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.$QB"));
+  }
+}
+
+// A read-only AUTOEXEC.QV is one the user keeps, and so is a read-only AUTOEXEC.BAT: the copy
+// onto the one or the write of the other is refused, the update is reported as not made, and
+// both files keep their bytes and attributes. So with a hidden or system file, which DOS's
+// create will not replace either.
+TEST(AutoexecUpdate, AFileACreateCouldNotReplaceIsKeptAndTheUpdateNotMade) {
+  struct Case {
+    std::string file;
+    uint16_t attributes;
+  } cases[] = {
+      {"AUTOEXEC.QV", 0x21},
+      {"AUTOEXEC.QV", 0x02},
+      {"AUTOEXEC.BAT", 0x01},
+      {"AUTOEXEC.BAT", 0x04},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.attributes));
+    InstallPc pc;
+    const std::string old_file = "PATH C:\\DOS\r\n", kept = "the copy the user keeps\r\n";
+    pc.Write('C', "AUTOEXEC.BAT", old_file);
+    pc.Write('C', "AUTOEXEC.QV", kept);
+    pc.SetAttributes("C:\\" + c.file, c.attributes);
+    const int batch_attributes = pc.Attributes("C:\\AUTOEXEC.BAT");
+    const int backup_attributes = pc.Attributes("C:\\AUTOEXEC.QV");
+    pc.Run(ToQuestion("C:\\QVMAIN") + "Y !dump problem Enter !dump bootmoat Esc");
+    const Snapshot& s = pc.snapshots.at("problem");
+    EXPECT_NE(s.Row(11).find("Unable to access C:\\AUTOEXEC.BAT"), std::string::npos) << s.Row(11);
+    EXPECT_NE(s.Row(12).find("The AUTOEXEC file will NOT be updated."), std::string::npos);
+    EXPECT_TRUE(TextAt(pc.snapshots.at("bootmoat"), 5, 5, "  You are now ready", kText));
+    EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), old_file);
+    EXPECT_EQ(pc.Read('C', "AUTOEXEC.QV"), kept);
+    EXPECT_EQ(pc.Attributes("C:\\AUTOEXEC.BAT"), batch_attributes);
+    EXPECT_EQ(pc.Attributes("C:\\AUTOEXEC.QV"), backup_attributes);
+    EXPECT_EQ(HostNames(pc.Host('C', "")),
+              (std::vector<std::string>{"AUTOEXEC.BAT", "AUTOEXEC.QV", "QVMAIN"}));
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/drive_services.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
@@ -55,7 +55,7 @@ bool WaitForBootmoatDisk(qvcopy::QvCopy& q) {
     ui::HideCursor(q.ui);
     q.ui.last_key = ui::WaitKey(q.ui);
     if (q.ui.last_key == ui::kKeyEsc) return false;
-    if (dos::FileExists(q.dos, q.source_drive + ":BMOAT.EXE")) return true;
+    if (services::FileExists(q.dos, q.source_drive + ":BMOAT.EXE")) return true;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }
@@ -64,7 +64,8 @@ bool WaitForBootmoatDisk(qvcopy::QvCopy& q) {
 void HandOff(qvcopy::QvCopy& q) {
   qvcopy::WriteLine(q, 4, "  Loading... please wait");
   // The launcher looks for BMOAT.EXE on the current drive: the disk found above must be there.
-  if (dos::CurrentDrive(q.dos) != q.source_drive.front()) dos::ChangeDrive(q.dos, q.source_drive);
+  if (services::CurrentDrive(q.dos) != q.source_drive.front())
+    services::ChangeDrive(q.dos, q.source_drive);
   ui::SetCursor(q.ui, 25, 1);
   qvcopy::EndWithCode(q, BootmoatInstallCode(q.target_drive));
 }
@@ -72,7 +73,7 @@ void HandOff(qvcopy::QvCopy& q) {
 void Decline(qvcopy::QvCopy& q) {
   ui::ErrorBeep(q.ui);
   // The target directory has been its drive's current directory since the settings step.
-  dos::ChangeDrive(q.dos, std::string(1, q.target_drive));
+  services::ChangeDrive(q.dos, std::string(1, q.target_drive));
   ui::ExitWithMessage(q.ui,
                       {"Bootmoat has NOT been installed.  Although the Quorvane program",
                        "files have been installed, complete system security cannot be provided",

@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "convert/conversion_paths.h"
-#include "convert/dos_files.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/service_frame.h"
+#include "convert/run_time_file_calls.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/service_frame.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"
@@ -29,6 +29,9 @@ constexpr int kDriveFieldCol = 40;
 constexpr int kDrivePromptCol = 39;
 constexpr int kPromptOffset = 4;
 constexpr int kProgressOffset = 6;
+constexpr int16_t kReadOnlyAttribute = 0x01;
+// Hidden, system, volume label, directory: entries DOS's create does not replace.
+constexpr int16_t kUnreplaceableAttributes = 0x1E;
 
 struct DataFile {
   std::string_view name;   // in TargetDir
@@ -99,7 +102,7 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
     qvcopy::WriteLine(q, kPromptOffset, prompt);
     ui::HideCursor(q.ui);
     WaitKeyOrQuit(q);
-    if (dos::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
+    if (services::FileExists(q.dos, q.source_drive + ":" + q.file_list[0])) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }
@@ -110,27 +113,65 @@ void WaitForProgramDisk(qvcopy::QvCopy& q) {
 
 // FileExists, where a search that fails ends the run: it says nothing about the file.
 bool Found(qvcopy::QvCopy& q, const std::string& path) {
-  const bool found = dos::FileExists(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  const bool found = services::FileExists(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
   return found;
 }
 
-// The name a copy has while it is made: the destination's with the extension $$T.
+// Found, for a data file or a saved copy: a search that answers "no such file" is checked by
+// the name's attributes before the file is taken for absent (FileFound), since taking one that
+// is there for absent would put the disk's data over the user's, or leave the user's unused.
+bool DataFound(qvcopy::QvCopy& q, const std::string& path) {
+  const bool found = services::FileFound(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
+  return found;
+}
+
+// The destination's name with another extension.
+std::string WithExtension(const std::string& path, std::string_view extension) {
+  const size_t name = path.rfind('\\') + 1;
+  const size_t dot = path.find('.', name);
+  return path.substr(0, dot == std::string::npos ? path.size() : dot) + "." +
+         std::string(extension);
+}
+
+// The name a copy has while it is made.
 std::string PartialName(const std::string& to) {
-  const size_t name = to.rfind('\\') + 1;
-  const size_t dot = to.find('.', name);
-  return to.substr(0, dot == std::string::npos ? to.size() : dot) + ".$$T";
+  return WithExtension(to, "$$T");
 }
 
 // A copy that fails leaves no half file under the destination's name: the file is made under
 // its partial name and takes the destination's name only when it is whole. (A product file cut
 // short could be taken for the user's data, or run, by a later start.)
-void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes) {
+void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, size_t buffer_bytes,
+          OldFile old = OldFile::kReplace) {
   const std::string partial = PartialName(to);
   std::string buffer(buffer_bytes, ' ');
   int16_t status = 0;
-  dos::CopyFile(q.dos, from, partial, buffer, status);
-  PutInPlace(q, partial, to);
+  services::CopyFile(q.dos, from, partial, buffer, status);
+  PutInPlace(q, partial, to, old);
+}
+
+// What a run stopped inside PutInPlace (its disk gone) left, or one whose erase of the old file
+// was refused: a file of the list under its aside name. The step is completed where it got far
+// enough: beside a file of its own name (the new one took the name) the old one is erased; with
+// the name free, a new file under its partial name was whole before the old one stepped aside,
+// and takes the name. Otherwise the old file takes its name back. Before anything is saved, so
+// that the data files are found and saved as usual; a call that fails stops the run.
+void TakeUpFilesLeftAside(qvcopy::QvCopy& q) {
+  for (const std::string& name : q.file_list) {
+    const std::string path = q.target_dir + "\\" + name;
+    const std::string aside = AsideName(path);
+    if (!Found(q, aside)) continue;
+    if (!Found(q, path)) {
+      const std::string partial = PartialName(path);
+      const bool complete = Found(q, partial);
+      services::RenameFile(q.dos, complete ? partial : aside, path);
+      if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
+      if (!complete) continue;
+    }
+    if (qvcopy::EraseWithinServices(q, aside) != 0) StopAfterFileFailure(q);
+  }
 }
 
 // A saved copy that is there already was left by an earlier run that stopped before putting it
@@ -138,11 +179,13 @@ void Copy(qvcopy::QvCopy& q, const std::string& from, const std::string& to, siz
 // disk. It is kept as it is, and the restore puts it back.
 void SaveDataFiles(qvcopy::QvCopy& q) {
   for (const DataFile& f : kDataFiles) {
-    if (Found(q, q.target_dir + std::string(f.saved))) continue;
+    if (DataFound(q, q.target_dir + std::string(f.saved))) continue;
     // Made whole under its partial name first, like every copy: a run stopped part-way never
-    // leaves half a file under the saved name, which a later run would trust.
+    // leaves half a file under the saved name, which a later run would trust. A saved copy is
+    // never replaced.
     const std::string data = q.target_dir + std::string(f.name);
-    if (Found(q, data)) Copy(q, data, q.target_dir + std::string(f.saved), kDataCopyBuffer);
+    if (DataFound(q, data))
+      Copy(q, data, q.target_dir + std::string(f.saved), kDataCopyBuffer, OldFile::kKeep);
   }
 }
 
@@ -150,7 +193,7 @@ void DeleteOldReadMeFiles(qvcopy::QvCopy& q) {
   for (std::string_view name : kOldReadMeFiles) {
     const std::string path = q.target_dir + std::string(name);
     // An old read-me file that stays does no harm; the copy goes on.
-    if (dos::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
+    if (services::FileExists(q.dos, path)) qvcopy::EraseWithinServices(q, path);
   }
 }
 
@@ -170,7 +213,7 @@ void RestoreDataFiles(qvcopy::QvCopy& q) {
   for (int i : kRestoreOrder) {
     const DataFile& f = kDataFiles[static_cast<size_t>(i)];
     const std::string saved = q.target_dir + std::string(f.saved);
-    if (!Found(q, saved)) continue;
+    if (!DataFound(q, saved)) continue;
     Copy(q, saved, q.target_dir + std::string(f.name), kDataCopyBuffer);
     q.data_restored = true;
     // The saved copy stays until the conversion has brought the data files up to date
@@ -186,25 +229,49 @@ void EraseSavedCopies(qvcopy::QvCopy& q) {
     const std::string saved = q.target_dir + std::string(f.saved);
     // A saved copy left behind would be put back over the data files by a later installation,
     // even by one that is to overwrite them: it must go, or the run stops.
-    if (Found(q, saved) && qvcopy::EraseWithinServices(q, saved) != 0) StopAfterFileFailure(q);
+    if (DataFound(q, saved) && qvcopy::EraseWithinServices(q, saved) != 0) StopAfterFileFailure(q);
   }
 }
 
-void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to) {
-  if (!dos::DosFailed(q.dos)) {
-    const bool there = dos::FileExists(q.dos, to) != 0;
-    if (!dos::DosFailed(q.dos) && there) qvcopy::EraseWithinServices(q, to);
+std::string AsideName(const std::string& path) {
+  return WithExtension(path, "$$O");
+}
+
+// The installation replaces only what a create would, and reports the refusal a create meets:
+// a read-only file is how a DOS user says "keep this".
+bool OldFileToReplace(qvcopy::QvCopy& q, const std::string& path) {
+  const int16_t attributes = services::FileAttributes(q.dos, path);
+  if (services::DosFailed(q.dos) || attributes < 0) return false;
+  if ((attributes & kReadOnlyAttribute) != 0) {
+    services::SetErrorFromDos(q.dos, services::kCodeReadOnlyConflict);
+  } else if ((attributes & kUnreplaceableAttributes) != 0) {
+    services::SetErrorFromDos(q.dos, services::kCodeAccessDenied);
   }
-  if (!dos::DosFailed(q.dos)) dos::RenameFile(q.dos, partial, to);
-  if (!dos::DosFailed(q.dos)) return;
-  const uint16_t error = dos::DosErrorCode(q.dos);
+  return !services::DosFailed(q.dos);
+}
+
+void PutInPlace(qvcopy::QvCopy& q, const std::string& partial, const std::string& to, OldFile old) {
+  const std::string aside = AsideName(to);
+  bool stepped_aside = false;
+  if (!services::DosFailed(q.dos) && old == OldFile::kReplace && OldFileToReplace(q, to)) {
+    services::RenameFile(q.dos, to, aside);
+    stepped_aside = !services::DosFailed(q.dos);
+  }
+  if (!services::DosFailed(q.dos)) services::RenameFile(q.dos, partial, to);
+  if (!services::DosFailed(q.dos)) {
+    // The new file is in place. An old one that will not go is erased by the next run.
+    if (stepped_aside && qvcopy::EraseWithinServices(q, aside) != 0) StopAfterFileFailure(q);
+    return;
+  }
+  const uint16_t error = services::DosErrorCode(q.dos);
+  if (stepped_aside) services::RenameFile(q.dos, aside, to);
   qvcopy::EraseWithinServices(q, partial);
-  dos::SetDosError(q.dos, error);
+  services::SetDosError(q.dos, error);
   StopAfterFileFailure(q);
 }
 
 void StopAfterFileFailure(qvcopy::QvCopy& q) {
-  const std::string reason = dos::DosErrorText(q.dos, dos::DosErrorCode(q.dos));
+  const std::string reason = services::DosErrorText(q.dos, services::DosErrorCode(q.dos));
   ui::ErrorReport(q.ui, reason, "Unable to continue.  Please correct the problem",
                   "and re-run INSTALL.");
   ui::SetConsoleColour(q.ui, 7, 0);
@@ -223,8 +290,9 @@ void CopyProgramFiles(qvcopy::QvCopy& q) {
   // Before anything is saved: a conversion stopped between deleting a data file and renaming
   // its new content leaves that file missing, and its content only in a temporary file.
   // Inside the services' frame, so that a faulty drive answers with an error, not DOS's prompt.
-  dos::RunService(q.dos, [&q] {
-    convert::DosFiles files(q.ctx.machine);
+  TakeUpFilesLeftAside(q);
+  services::RunService(q.dos, [&q] {
+    convert::RunTimeFileCalls files(q.ctx.machine);
     convert::ClearStoppedConversion(files, q.target_dir);
   });
   if (!q.overwrite_data) SaveDataFiles(q);

@@ -343,6 +343,170 @@ TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
   }
 }
 
+// The product files of the update as they stand in C:\QVMAIN, by host name; a missing one is
+// absent from the map.
+std::map<std::string, std::string> ListFiles(InstallPc& pc) {
+  std::map<std::string, std::string> files;
+  for (std::string_view list_name : qvcopy::kFileList) {
+    std::string name(list_name);
+    if (name.back() == '.') name.pop_back();
+    if (pc.Exists('C', "QVMAIN\\" + name)) files[name] = pc.Read('C', "QVMAIN\\" + name);
+  }
+  return files;
+}
+
+// The names whose bytes differ between two such maps (or that only one holds).
+std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto* m : {&a, &b})
+    for (const auto& [name, bytes] : *m) {
+      const auto* other = m == &a ? &b : &a;
+      auto it = other->find(name);
+      if ((it == other->end() || it->second != bytes) &&
+          std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+  return names;
+}
+
+// A file in the way of a copy that DOS would not let a create replace (read-only, hidden or
+// system) stops the copy with the refusal that create meets, and stays as it was. A read-only
+// file is how a DOS user says "keep this".
+TEST(Copy, AProductFileACreateCouldNotReplaceStopsTheCopyAndStays) {
+  struct Case {
+    uint16_t attributes;
+    std::string reason;
+  } cases[] = {
+      {0x01, "Read-only conflict"},
+      {0x21, "Read-only conflict"},
+      {0x02, "Access denied"},
+      {0x04, "Access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    const std::string old = pc.Read('C', "QVMAIN\\QVSAVE.SCR");
+    pc.SetAttributes("C:\\QVMAIN\\QVSAVE.SCR", c.attributes);
+    pc.Run(std::string(kUpdate) + std::string(kStopped));
+    const Snapshot& s = pc.snapshots.at("problem");
+    EXPECT_NE(s.Row(11).find(c.reason), std::string::npos) << s.Row(11);
+    EXPECT_NE(s.Row(12).find("Unable to continue.  Please correct the problem"), std::string::npos);
+    EXPECT_EQ(pc.ExitCode(), 2);
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVSAVE.SCR"), old);
+    EXPECT_EQ(pc.Attributes("C:\\QVMAIN\\QVSAVE.SCR"), c.attributes);
+    // The files before it in the list are the disk's; the saved copies keep the data.
+    EXPECT_EQ(pc.Read('C', "QVMAIN\\QVDIM.COM"), pc.Read('A', "QVDIM.COM"));
+    EXPECT_EQ(SavedCopiesLeft(pc),
+              (std::vector<std::string>{"QVKEYS.$$$", "QVLOG.$$$", "QVPROF.$$$", "QVUSERS.$$$"}));
+  }
+}
+
+// Each file of the list takes its place in three renames: the old one steps aside, the new one
+// takes the name, the old one is erased. Whichever of them is refused, every file of the list is
+// whole under its own name afterwards, old or new, and the next update completes the job.
+TEST(Copy, ARefusedRenameLeavesEveryFileOfTheListWholeUnderItsName) {
+  InstallPc clean;
+  clean.PutEarlierInstallation('C', "QVMAIN");
+  clean.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  const std::map<std::string, std::string> done = ListFiles(clean);
+  for (const char* fault : {"C:rename:QV.$$T:error=5", "C:rename:QVMAIN.$$T:device=2",
+                            "C:rename:QVSAVE.$$T:error=5", "C:rename:QVKEYS.$$T:error=5",
+                            "C:rename:QVNOTES.$$T:device=2", "C:rename:QV.EXE:error=5"}) {
+    SCOPED_TRACE(fault);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    pc.Fault(fault);
+    pc.Run(std::string(kUpdate) + std::string(kStopped));
+    EXPECT_EQ(pc.ExitCode(), 2);
+    const std::map<std::string, std::string> now = ListFiles(pc);
+    for (const auto& [name, bytes] : done) {
+      const auto it = now.find(name);
+      EXPECT_TRUE(it != now.end()) << name << " missing";
+      if (it == now.end()) continue;
+      const std::string earlier = pc::testing::ReadHostFile(pc.Medium("earlier") / name);
+      EXPECT_TRUE(it->second == earlier || it->second == pc.Read('A', name)) << name;
+    }
+    for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
+      EXPECT_EQ(name.find(".$$T"), std::string::npos) << name;
+    pc.ClearFaults();
+    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+    EXPECT_EQ(Differing(ListFiles(pc), done), std::vector<std::string>{});
+    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+  }
+}
+
+// What a run stopped between the renames left (its disk gone), or one whose erase of the old
+// file was refused: the next update first completes the step (the new file whole under its
+// partial name takes the name; an old file beside the new one is erased) or gives the old file
+// its name back, before it looks at the data files.
+TEST(Copy, AnOldFileLeftAsideIsTakenBackOrErasedByTheNextUpdate) {
+  InstallPc clean;
+  clean.PutEarlierInstallation('C', "QVMAIN");
+  clean.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  const std::map<std::string, std::string> done = ListFiles(clean);
+  enum Left { kAsideOnly, kAsideAndNew, kAsideAndWholePartial };
+  struct Case {
+    std::string name;
+    std::string file;
+    Left left;
+  } cases[] = {
+      // The data only under the aside name: they are the data the update converts. The
+      // password file also tells the path screen that an earlier installation is there.
+      {"the users stepped aside", "QVUSERS.DBF", kAsideOnly},
+      {"the passwords stepped aside", "QVKEYS.DBF", kAsideOnly},
+      {"a program stepped aside", "QV.EXE", kAsideOnly},
+      {"the new program was to take the name", "QVDIM.COM", kAsideAndWholePartial},
+      {"the old program's erase refused", "QVMAIN.EXE", kAsideAndNew},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    const std::string path = "QVMAIN\\" + c.file;
+    const std::string stem = path.substr(0, path.find('.'));
+    std::filesystem::rename(pc.Host('C', path), pc.Host('C', stem + ".$$O"));
+    if (c.left == kAsideAndNew) pc.Write('C', path, pc.Read('A', c.file));
+    if (c.left == kAsideAndWholePartial) pc.Write('C', stem + ".$$T", pc.Read('A', c.file));
+    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+    EXPECT_EQ(Differing(ListFiles(pc), done), std::vector<std::string>{});
+    EXPECT_FALSE(pc.Exists('C', stem + ".$$O"));
+    EXPECT_FALSE(pc.Exists('C', stem + ".$$T"));
+  }
+}
+
+// A search that answers "no such file" for a data file or a saved copy that is there is checked
+// by the file's attributes before the file is taken for absent: every data file is saved, put
+// back and converted. The erase of a saved copy the search cannot see fails (the erase operation
+// searches for its file) and stops the run with the copies left; the next update ends clean.
+TEST(Copy, ASearchThatMissesADataFileThatIsThereLosesNothing) {
+  struct Case {
+    std::string fault;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"C:find:QVUSERS.DBF:error=18", {}},
+      {"C:find:QVPROF.$$$:error=18", {"QVLOG.$$$", "QVPROF.$$$"}},
+      {"C:find:*.$$$:error=2", {"QVKEYS.$$$", "QVLOG.$$$", "QVPROF.$$$", "QVUSERS.$$$"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    InstallPc pc;
+    pc.PutEarlierInstallation('C', "QVMAIN");
+    pc.Fault(c.fault);
+    pc.Run(std::string(kUpdate) + (c.left.empty() ? "" : "!dump problem Enter ") +
+           std::string(kUpdateToTheEnd));
+    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+    EXPECT_EQ(SavedCopiesLeft(pc), c.left);
+    if (c.left.empty()) continue;
+    EXPECT_NE(pc.snapshots.at("problem").Row(11).find("File not found"), std::string::npos);
+    pc.ClearFaults();
+    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+  }
+}
+
 // A conversion that stops after the log was converted (the user file's temporary cannot be
 // made): the saved copies are still there, so the next update converts every file afresh
 // instead of finding the log current and leaving the user file and settings as they were.

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "convert/scrambler.h"
-#include "pc/drive.h"
+#include "harness/test_pc.h"
+#include "pc/drives/drive.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"
@@ -136,7 +136,7 @@ class InstallPc {
     builder.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;
-    a.folder = Medium("quorvane");
+    a.path = Medium("quorvane");
     builder.Configure('A', a);
     builder.Drive('C');
   }
@@ -151,7 +151,7 @@ class InstallPc {
     std::string p(path);
     for (char& c : p)
       if (c == '\\') c = '/';
-    return builder.ConfigOf(drive).folder / p;
+    return builder.ConfigOf(drive).path / p;
   }
   void Write(char drive, std::string_view path, std::string_view bytes) {
     pc::testing::WriteHostFile(Host(drive, path), bytes);
@@ -186,15 +186,22 @@ class InstallPc {
     });
   }
 
+  // DOS attributes of a file, set through DOS (the PC is built if it was not yet) and read.
+  void SetAttributes(std::string_view dos_path, uint16_t attributes) {
+    Build('A');
+    ASSERT_TRUE(builder.files->file_system().SetAttributes(dos_path, attributes).ok()) << dos_path;
+  }
+  int Attributes(std::string_view dos_path) {
+    const auto got = builder.files->file_system().GetAttributes(dos_path);
+    return got.ok() ? got.value : -1;
+  }
+
   // Runs a command line with a key script; "!dump NAME" keeps the screen as snapshot NAME and
   // "!insert A: NAME" inserts a medium by its name. The PC is built by the first run and kept.
   void Run(std::string_view script, std::string_view command = "A:INSTALL", char current = 'A') {
     world::KeyScriptResult keys = world::ParseKeyScript(script);
     ASSERT_EQ(keys.error, "");
-    if (!machine_) {
-      machine_ = builder.Build(current);
-      for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
-    }
+    Build(current);
     world::ScriptKeySource::Actions actions;
     actions.dump = [this](const std::string& name) {
       snapshots[name] = world::TakeSnapshot(*machine_);
@@ -218,9 +225,9 @@ class InstallPc {
   // The command tails with which BMOAT.EXE was started.
   std::vector<std::string> BmoatTails() const { return world::BmoatTails(machine_->log()); }
   int Beeps() const { return world::CountTones(machine_->log(), world::kErrorBeepHz); }
-  char CurrentDrive() const { return machine_->kernel().file_system()->CurrentDrive(); }
+  char CurrentDrive() const { return pc::KernelOf(*machine_).drive_layer()->CurrentDrive(); }
   std::string CurrentDirectory(char drive) const {
-    return machine_->kernel().file_system()->CurrentDirectory(drive);
+    return pc::KernelOf(*machine_).drive_layer()->CurrentDirectory(drive);
   }
 
   std::map<std::string, Snapshot> snapshots;
@@ -229,6 +236,12 @@ class InstallPc {
   size_t keys_left = 0;
 
  private:
+  void Build(char current) {
+    if (machine_) return;
+    machine_ = builder.Build(current);
+    for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
+  }
+
   fs::path media_;
   std::vector<std::string> faults_;
   std::function<void(qvcopy::QvCopy&)> test_body_;

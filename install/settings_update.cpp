@@ -7,11 +7,11 @@
 
 #include "convert/data_conversion.h"
 #include "convert/settings_file.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/text_files.h"
 #include "install/copy_files.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/text_files.h"
 #include "ui/adapter.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
@@ -56,17 +56,32 @@ bool AskColourMonitor(qvcopy::QvCopy& q) {
   }
 }
 
+// After LoadTextFile failed: whether it refused an empty file, rather than a read that stopped
+// short. The error number stays as it was.
+bool IsEmptyFile(qvcopy::QvCopy& q, const std::string& path) {
+  const uint16_t error = services::DosErrorCode(q.dos);
+  if (error != services::kInputPastEnd) return false;
+  const bool empty = services::FileExists(q.dos, path) != 0 && services::FoundFileSize(q.dos) == 0;
+  services::SetDosError(q.dos, error);
+  return empty;
+}
+
 void AdaptSettingsFile(qvcopy::QvCopy& q) {
   q.colour_monitor = AskColourMonitor(q);
   const std::string path = q.target_dir + "\\QVPROF.";
-  // Settings that cannot be read would stay the floppy's, not this computer's: the product would
-  // run with the wrong directory and password length, so the installation does not go on as if
-  // it had succeeded.
-  const uint16_t count = dos::LoadTextFile(q.dos, path);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
-  dos::LineArray lines(size_t{count} + 1);
-  dos::TakeLines(q.dos, lines);
-  if (dos::DosFailed(q.dos)) StopAfterFileFailure(q);
+  // An empty file has no lines to adapt (the line arrays refuse it with "Input past end"): it is
+  // left as it is, which is what adapting it gives, and the installation goes on without a word.
+  // Settings that cannot be read otherwise would stay the floppy's, not this computer's: the
+  // product would run with the wrong directory and password length, so the installation does not
+  // go on as if it had succeeded.
+  const uint16_t count = services::LoadTextFile(q.dos, path);
+  if (services::DosFailed(q.dos)) {
+    if (IsEmptyFile(q, path)) return;
+    StopAfterFileFailure(q);
+  }
+  services::LineArray lines(size_t{count} + 1);
+  services::TakeLines(q.dos, lines);
+  if (services::DosFailed(q.dos)) StopAfterFileFailure(q);
 
   const std::vector<std::string> adapted = convert::AdaptSettingsLines(
       std::span<const std::string>(lines).subspan(1), q.colour_monitor, q.target_dir);
@@ -75,7 +90,7 @@ void AdaptSettingsFile(qvcopy::QvCopy& q) {
   // the disk's settings file as it was, and the installation does not go on as if it had
   // succeeded.
   const std::string partial = q.target_dir + "\\QVPROF.$$T";
-  dos::SaveTextFile(q.dos, partial, lines);
+  services::SaveTextFile(q.dos, partial, lines);
   PutInPlace(q, partial, path);
 }
 
@@ -86,7 +101,7 @@ void UpdateSettingsOrData(qvcopy::QvCopy& q) {
     ConvertEarlierDataFiles(q);
   else
     AdaptSettingsFile(q);
-  dos::ChangeDirectory(q.dos, q.target_dir);
+  services::ChangeDirectory(q.dos, q.target_dir);
 }
 
 }  // namespace install

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace install {
 namespace {
 
 using testing::DialogueShows;
+using testing::HostNames;
 using testing::InstallPc;
 using testing::PlainSettings;
 using testing::ScrambledSettings;
@@ -109,6 +111,41 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
     EXPECT_FALSE(pc.Exists('C', "AUTOEXEC.BAT"));
     EXPECT_TRUE(pc.BmoatTails().empty());
   }
+}
+
+// An empty settings file cannot be read as lines (the line arrays refuse it with "Input past
+// end"): it has no line to adapt, and the installation goes on without a word, the file as the
+// disk gave it.
+TEST(FreshSettings, AnEmptySettingsFileIsLeftAsItIsWithoutAWord) {
+  InstallPc pc;
+  pc.Write('A', "QVPROF", "");
+  pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
+  const Snapshot& next = pc.snapshots.at("next");
+  EXPECT_TRUE(
+      TextAt(next, 5, 5, "  The Quorvane program files have been successfully installed.", kText));
+  EXPECT_EQ(next.beeps, 2);  // the colour question's and the AUTOEXEC.BAT screen's
+  EXPECT_TRUE(pc.Exists('C', "QVMAIN\\QVPROF"));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), "");
+  EXPECT_FALSE(pc.Exists('C', "QVMAIN\\QVPROF.$$T"));
+  EXPECT_EQ(pc.CurrentDirectory('C'), "\\QVMAIN");
+}
+
+// A fresh installation stopped while its adapted settings were taking the settings file's
+// name (the disk's file aside, the adapted one whole under its partial name): the next run, an
+// update, completes the step, so the settings are this computer's.
+TEST(FreshSettings, AStopWhileTheAdaptedSettingsTookTheirNameIsCompletedByTheNextRun) {
+  InstallPc pc;
+  pc.Run(std::string(kFreshCopy) + "Enter " + std::string(kSkipTheRest));
+  const std::string adapted = pc.Read('C', "QVMAIN\\QVPROF");
+  ASSERT_NE(adapted, pc.Read('A', "QVPROF"));
+  std::filesystem::rename(pc.Host('C', "QVMAIN\\QVPROF"), pc.Host('C', "QVMAIN\\QVPROF.$$T"));
+  pc.Write('C', "QVMAIN\\QVPROF.$$O", pc.Read('A', "QVPROF"));
+  pc.builder.files->file_system().SelectDisk(0);  // Esc on the Bootmoat screen left C: current
+  pc.Run("I Enter Enter Enter Enter Enter " + std::string(kSkipTheRest));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVPROF"), adapted);
+  EXPECT_EQ(HostNames(pc.Host('C', "QVMAIN")),
+            (std::vector<std::string>{"QV.EXE", "QVDIM.COM", "QVKEYS.DBF", "QVLOG", "QVMAIN.EXE",
+                                      "QVNOTES.EXE", "QVPROF", "QVSAVE.SCR", "QVUSERS.DBF"}));
 }
 
 TEST(DataConversion, FilesAlreadyConvertedCountAsSuccess) {

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "dos/drive_services.h"
-#include "dos/error_state.h"
-#include "dos/file_services.h"
+#include "install/copy_files.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/drive_services.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
@@ -72,13 +73,13 @@ bool TargetDirAccepted(qvcopy::QvCopy& q) {
                   "Please include a drive and directory name.");
   q.target_drive = dir.front();
   const std::string drive(1, q.target_drive);
-  if (!dos::DriveValid(q.dos, drive))
+  if (!services::DriveValid(q.dos, drive))
     return Refuse(q, "Bad or missing drive specification.", "Please re-type your entry.");
   // Sizes are unsigned: a drive of 2 GB or more is large enough, not negative.
-  if (drive == "A" || drive == "B" || dos::DiskSize(q.dos, drive) < kMinDriveSize)
+  if (drive == "A" || drive == "B" || services::DiskSize(q.dos, drive) < kMinDriveSize)
     return Refuse(q, "Quorvane cannot be installed on drive " + drive + ":",
                   "Please re-type your entry.");
-  if (dos::DiskFree(q.dos, drive) < kMinFreeSpace)
+  if (services::DiskFree(q.dos, drive) < kMinFreeSpace)
     return Refuse(q, "There is not enough space available on drive " + drive + ":",
                   "Please enter a different pathname.");
   const size_t first = dir.find_first_not_of(' ');
@@ -167,8 +168,8 @@ bool CreateTargetDirectory(qvcopy::QvCopy& q) {
   ui::ManageWindow(q.ui, 0, ui::kOpenWindow, kCreateTop, kCreateLeft, kCreateBottom, kCreateRight,
                    kCreateAttr);
   qvcopy::WriteAt(q, kCreateTextRow, kCreateTextCol, "Creating Directory...", kCreateAttr);
-  dos::MakeDirectory(q.dos, q.target_dir);
-  const bool made = !dos::DosFailed(q.dos);
+  services::MakeDirectory(q.dos, q.target_dir);
+  const bool made = !services::DosFailed(q.dos);
   if (!made)
     ui::ErrorReport(q.ui, "Unable to create directory.", "Please re-enter the target pathname.");
   CloseWindow(q);
@@ -228,9 +229,12 @@ TargetChoice ChooseTargetDirectory(qvcopy::QvCopy& q) {
                        [&q](ui::Screen&) { return TargetDirAccepted(q); });
     DropTrailingBackslash(q);
 
-    if (dos::DirCount(q.dos, q.target_dir) == 0)
+    if (services::DirCount(q.dos, q.target_dir) == 0)
       return CreateTargetDirectory(q) ? TargetChoice::kSettled : TargetChoice::kRestart;
-    if (!dos::FileExists(q.dos, q.target_dir + "\\QVKEYS.DBF"))
+    // An update stopped while the password file stood aside to be replaced (PutInPlace) is an
+    // earlier installation still: the copy gives the file its name back.
+    const std::string keys = q.target_dir + "\\QVKEYS.DBF";
+    if (!services::FileExists(q.dos, keys) && !services::FileExists(q.dos, AsideName(keys)))
       return InstallIntoExistingDirectory(q) ? TargetChoice::kSettled : TargetChoice::kRestart;
     if (AskAboutEarlierInstallation(q) != EarlierChoice::kOtherDirectory)
       return TargetChoice::kSettled;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/launcher_switch.h"
+#include "harness/test_pc.h"
 #include "pc/psp.h"
-#include "pc/test_pc.h"
 
 namespace launcher {
 namespace {
@@ -92,9 +92,9 @@ struct InstallPc {
 
   pc::ExecResult Run(char current = 'A') {
     m = b.Build(current);
-    return m->kernel().RunCommand("A:INSTALL");
+    return pc::KernelOf(*m).RunCommand("A:INSTALL");
   }
-  const std::string& transcript() const { return m->kernel().transcript(); }
+  const std::string& transcript() const { return pc::KernelOf(*m).transcript(); }
 };
 
 TEST(Install, DosOlderThan3GetsTheMessageAndStartsNothing) {
@@ -262,11 +262,11 @@ TEST(ShrinkMemory, FailureSetsTheBlockBackAndStopsTheLauncher) {
       },
       install.layout);
   auto m = b.Build();
-  m->kernel().RunCommand("CRAMPED");
+  pc::KernelOf(*m).RunCommand("CRAMPED");
   EXPECT_FALSE(shrunk);
   EXPECT_EQ(error, 8);
   EXPECT_EQ(size_after_failure, cramped);
-  EXPECT_EQ(m->kernel().transcript(), "Loading...\r\nBad shrink. Try again.\r\n");
+  EXPECT_EQ(pc::KernelOf(*m).transcript(), "Loading...\r\nBad shrink. Try again.\r\n");
   EXPECT_EQ(Loads(*m), (std::vector<std::string>{"CRAMPED.EXE"}));
 }
 
@@ -281,7 +281,7 @@ void RunAsLauncher(PcBuilder& b, std::function<void(Launcher&)> body,
       },
       InstallProgram().layout);
   m = b.Build();
-  m->kernel().RunCommand("L");
+  pc::KernelOf(*m).RunCommand("L");
 }
 
 TEST(LaunchChild, PutsBackWhatTheChildDisturbed) {
@@ -381,7 +381,7 @@ TEST(ErrorReport, DosTextOrThePrefixAgain) {
   RunAsLauncher(
       b,
       [&](Launcher& l) {
-        const std::string& out = l.machine.kernel().transcript();
+        const std::string& out = pc::KernelOf(l.machine).transcript();
         for (const Case& c : cases) {
           size_t start = out.size();
           l.last_dos_error = c.error;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace pc {
 namespace {

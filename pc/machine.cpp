@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "pc/bda.h"
-#include "pc/kernel.h"
 
 namespace pc {
 
@@ -19,11 +18,9 @@ Machine::Machine(MachineConfig config, ProgramRegistry registry)
       clock_(config.real_time_clock),
       speaker_(clock_, log_, [this](uint64_t us) { Wait(us); }),
       video_(memory_, speaker_, interrupt_flag_, config.adapter),
-      keyboard_(memory_, [this] { OnWaitForKey(); }),
-      kernel_(std::make_unique<Kernel>(*this)) {
+      keyboard_(memory_, [this] { OnWaitForKey(); }) {
   memory_.SetVideoObserver(&video_);
   InstallBios();
-  kernel_->Boot();
 }
 
 Machine::~Machine() {
@@ -54,18 +51,6 @@ void Machine::InstallBios() {
       r.set_al(0);
     }
   });
-
-  auto dos = [this](uint8_t vec, std::string name, Handler h) {
-    FarPtr at{Kernel::kDosSeg, next_dos_slot_};
-    next_dos_slot_ = static_cast<uint16_t>(next_dos_slot_ + 4);
-    handlers_[at.AsDword()] = {std::move(h), 0, std::move(name)};
-    SetVector(vec, at);
-  };
-  dos(0x20, "DOS terminate", [this](Regs& r) { kernel_->Int20(r); });
-  dos(0x21, "DOS", [this](Regs& r) { kernel_->Int21(r); });
-  dos(0x22, "DOS terminate address", [](Regs&) {});
-  dos(0x23, "DOS Ctrl-Break", [](Regs&) {});
-  dos(0x24, "DOS critical error", [this](Regs& r) { kernel_->Int24Default(r); });
 
   memory_.Poke16(bda::kBase + bda::kMemoryKb, std::min<uint16_t>(config_.memory_kb, 640));
   memory_.Poke16(bda::kBase + bda::kEquipment, 0x0021);  // a floppy drive, video bits set below
@@ -108,6 +93,11 @@ FarPtr Machine::RegisterHandler(Handler h, uint16_t owner_psp, std::string name)
   }
   handlers_[at.AsDword()] = {std::move(h), owner_psp, std::move(name)};
   return at;
+}
+
+void Machine::SetSystemVector(uint8_t n, FarPtr at, Handler h, std::string name) {
+  handlers_[at.AsDword()] = {std::move(h), 0, std::move(name)};
+  SetVector(n, at);
 }
 
 std::optional<uint16_t> Machine::HandlerOwner(FarPtr addr) const {
@@ -153,7 +143,13 @@ void Machine::Out(uint16_t port, uint8_t v) {
 
 void Machine::Wait(uint64_t us) {
   // On the terminal a wait takes its real time, so tunes and pauses sound as on a PC.
-  if (config_.real_time_clock) std::this_thread::sleep_for(std::chrono::microseconds(us));
+  if (config_.real_time_clock) {
+    if (real_time_wait_) {
+      real_time_wait_(us);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(us));
+    }
+  }
   clock_.Advance(us);
   memory_.Poke32(bda::kBase + bda::kTimerTicks, clock_.TicksSinceMidnight());
 }

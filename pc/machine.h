@@ -19,10 +19,15 @@
 
 namespace pc {
 
-class Kernel;
-
 // A handler reached through a far address: the BIOS, DOS, or a program's interrupt handler.
 using Handler = std::function<void(Regs&)>;
+
+// The operating system booted on a machine (DOS: BootDos). The machine owns it and ends it
+// before its own parts.
+class BootedSystem {
+ public:
+  virtual ~BootedSystem() = default;
+};
 
 struct MachineConfig {
   Adapter adapter = Adapter::kVga;
@@ -32,7 +37,8 @@ struct MachineConfig {
   bool real_time_clock = false;
 };
 
-// The emulated IBM PC: memory, vectors, the BIOS, the speaker, the clock and the DOS kernel.
+// The emulated IBM PC: memory, vectors, the BIOS, the speaker and the clock; the system booted on
+// it (DOS) is attached by whoever boots it.
 //
 // Interrupts are dispatched through the vector table in memory: Int(n) reads the far address at
 // 0000:4n and calls the handler registered at that address. Handlers of the BIOS and DOS live at
@@ -54,7 +60,9 @@ class Machine {
   const VideoBios& video() const { return video_; }
   KeyboardBios& keyboard() { return keyboard_; }
   Speaker& speaker() { return speaker_; }
-  Kernel& kernel() { return *kernel_; }
+  // The system booted on this machine, null before one is.
+  BootedSystem* booted_system() { return system_.get(); }
+  void AttachSystem(std::unique_ptr<BootedSystem> system) { system_ = std::move(system); }
   const ProgramRegistry& programs() const { return registry_; }
 
   // Software interrupt n through the vector table.
@@ -66,8 +74,10 @@ class Machine {
   FarPtr GetVector(uint8_t n) const;
   void SetVector(uint8_t n, FarPtr addr);
 
-  // Gives a handler a far address. owner_psp 0 means the BIOS or DOS.
+  // Gives a handler a far address. owner_psp 0 means the BIOS.
   FarPtr RegisterHandler(Handler h, uint16_t owner_psp, std::string name);
+  // Puts a handler of the booted system at an address of its own and points vector n at it.
+  void SetSystemVector(uint8_t n, FarPtr at, Handler h, std::string name);
   // The program whose handler lies at addr, if any.
   std::optional<uint16_t> HandlerOwner(FarPtr addr) const;
   std::string HandlerName(FarPtr addr) const;
@@ -90,8 +100,11 @@ class Machine {
   uint64_t cli_count() const { return interrupt_flag_.cli_count; }
   uint64_t sti_count() const { return interrupt_flag_.sti_count; }
 
-  // Lets time pass on the machine's clock (the BIOS wait service, the speaker's tones).
+  // Lets time pass on the machine's clock (the BIOS wait service, the speaker's tones). With a
+  // real-time clock the wait also takes its time on the host: the thread sleeps, unless a front
+  // end that must not block (a web page) lets the time pass its own way.
   void Wait(uint64_t us);
+  void SetRealTimeWait(std::function<void(uint64_t us)> wait) { real_time_wait_ = std::move(wait); }
 
   // Called by the keyboard BIOS each time a program has to wait for a key.
   void SetWaitHook(std::function<void()> hook) { wait_hook_ = std::move(hook); }
@@ -117,7 +130,7 @@ class Machine {
   Speaker speaker_;
   VideoBios video_;
   KeyboardBios keyboard_;
-  std::unique_ptr<Kernel> kernel_;
+  std::unique_ptr<BootedSystem> system_;
 
   struct HandlerEntry {
     Handler fn;
@@ -127,10 +140,10 @@ class Machine {
   std::map<uint32_t, HandlerEntry> handlers_;  // by FarPtr::AsDword()
   std::map<uint16_t, uint16_t> next_program_slot_;
   uint16_t next_bios_slot_ = 0;
-  uint16_t next_dos_slot_ = 0;
 
   std::function<void()> wait_hook_;
   std::function<void()> activity_hook_;
+  std::function<void(uint64_t us)> real_time_wait_;
 };
 
 }  // namespace pc

@@ -26,6 +26,8 @@ class Speaker {
   void Beep();
 
   const std::vector<Tone>& tones() const { return tones_; }
+  // The frequency the speaker sounds now, 0 while it is silent.
+  uint32_t sounding_hz() const { return sounding_ ? (kPitHz + divisor_ / 2) / divisor_ : 0; }
   void SetToneSink(std::function<void(const Tone&)> sink) { sink_ = std::move(sink); }
 
  private:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "harness/test_pc.h"
 #include "pc/bda.h"
-#include "pc/test_pc.h"
 
 namespace pc {
 namespace {

@@ -53,7 +53,7 @@ TEST(RandomKeys, NoSequenceOfKeysBreaksTheProgram) {
     }
     // Whatever happened, the program is gone and DOS is back at the shell when it ended.
     if (!pc.keys_ran_out) {
-      EXPECT_EQ(pc.machine().kernel().current_psp(), pc.machine().kernel().root_psp());
+      EXPECT_EQ(pc::KernelOf(pc.machine()).current_psp(), pc::KernelOf(pc.machine()).root_psp());
     }
   }
 }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/launcher_switch.h"
-#include "dos/drive_services.h"
 #include "install/install_dialog.h"
 #include "qvcopy/main_menu.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/removal_dialog.h"
+#include "services/drive_services.h"
 #include "ui/adapter.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
@@ -35,7 +35,7 @@ bool IsSeparator(char c) {
 
 void SetUpDialogueData(QvCopy& q) {
   std::copy(kFileList.begin(), kFileList.end(), q.file_list.begin());
-  q.source_drive = std::string(1, static_cast<char>(dos::CurrentDrive(q.dos)));
+  q.source_drive = std::string(1, static_cast<char>(services::CurrentDrive(q.dos)));
   q.data_restored = false;
   q.overwrite_data = false;
 }

@@ -3,13 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/service_frame.h"
 #include "qvcopy/shared/autoexec_names.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/erase_files.h"
+#include "removal/removal_journal.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/service_frame.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"
@@ -48,8 +49,8 @@ void ReportNotRestored(qvcopy::QvCopy& q, std::string_view reason) {
 bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
   std::string buffer(kCopyBufferBytes, ' ');
   int16_t status = 0;
-  dos::CopyFile(q.dos, from, kBatchFile, buffer, status);
-  return !dos::DosFailed(q.dos);
+  services::CopyFile(q.dos, from, kBatchFile, buffer, status);
+  return !services::DosFailed(q.dos);
 }
 
 // The backup takes AUTOEXEC.BAT's place by renames, which move no data and need no room: it steps
@@ -60,28 +61,29 @@ bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
 void RestoreBackup(qvcopy::QvCopy& q) {
   qvcopy::BlankLine(q, kProgressOffset);
   qvcopy::WriteLine(q, kProgressOffset, "  Updating AUTOEXEC... ");
-  const bool backup = dos::FileExists(q.dos, kBackupFile) != 0;
-  const uint32_t backup_bytes = dos::FoundFileSize(q.dos);
-  if (dos::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
-  const bool present = dos::FileExists(q.dos, kBatchFile) != 0;
-  if (dos::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  // An empty backup of a file that is not empty is no copy of it: a read fault while it was
-  // made leaves one.
-  if (present && backup_bytes == 0 && dos::FoundFileSize(q.dos) != 0)
-    return ReportNotRestored(q, "C:\\AUTOEXEC.QV is empty.");
-  dos::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
+  // The backup is put back whatever its length: the installation makes it by renaming the old
+  // file, so an empty one is the true copy of an empty AUTOEXEC.BAT.
+  const bool backup = services::FileExists(q.dos, kBackupFile) != 0;
+  if (services::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
+  const bool present = services::FileExists(q.dos, kBatchFile) != 0;
+  if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
+  services::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
   const std::string_view backup_name =
-      dos::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
+      services::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
   if (present && qvcopy::EraseWithinServices(q, kBatchFile) != 0) {
-    if (backup_name != kBackupFile) dos::RenameFile(q.dos, backup_name, kBackupFile);
+    if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
     return ReportNotRestored(q, kUnableToAccess);
   }
-  dos::RenameFile(q.dos, backup_name, kBatchFile);
-  if (!dos::DosFailed(q.dos)) return;
+  // From here a run stopped before the last rename is completed by the next run's repair.
+  if (backup_name != kBackupFile) AutoexecSettled(q);
+  services::RenameFile(q.dos, backup_name, kBatchFile);
+  if (!services::DosFailed(q.dos)) return AutoexecSettled(q);
   if (!CopyBackup(q, backup_name)) {
-    if (backup_name != kBackupFile) dos::RenameFile(q.dos, backup_name, kBackupFile);
+    if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
+    AutoexecNotSettled(q);
     return ReportNotRestored(q, kUnableToAccess);
   }
+  AutoexecSettled(q);
   qvcopy::EraseWithinServices(q, backup_name);
 }
 
@@ -96,6 +98,7 @@ void KeepBatchFile(qvcopy::QvCopy& q) {
                          {19, "  Press any key to continue..."},
                      });
   q.ui.last_key = ui::WaitKey(q.ui);
+  AutoexecSettled(q);
 }
 
 void AskToRestore(qvcopy::QvCopy& q) {
@@ -146,14 +149,16 @@ void WarnNoBackup(qvcopy::QvCopy& q) {
 
   ui::ManageWindow(q.ui, 0, ui::kCloseWindow, 0, 0, 0, 0, 0);
   ui::PaintShadow(q.ui, kWarnTop, kWarnLeft, kWarnBottom, kWarnRight, q.ui.colours.text_attr);
+  AutoexecSettled(q);
 }
 
 }  // namespace
 
 void RestoreAutoexec(qvcopy::QvCopy& q) {
-  const bool backup = dos::FileExists(q.dos, kBackupFile) == -1;
-  // A search that fails says nothing about the backup: it is not reported as missing.
-  if (dos::DosFailed(q.dos)) {
+  // A search that fails says nothing about the backup: it is not reported as missing; nor is
+  // one that a search says is not there while DOS gives its attributes.
+  const bool backup = services::FileFound(q.dos, kBackupFile) == -1;
+  if (services::DosFailed(q.dos)) {
     ReportNotRestored(q, kUnableToAccess);
   } else if (backup) {
     AskToRestore(q);

@@ -118,10 +118,8 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
        {"C:find:AUTOEXEC.BAT:error=5"},
        std::string(kBackup),
        kNotAccessed},
-      {"an empty backup",
-       {},
-       "",
-       {"C:\\AUTOEXEC.QV is empty.", "The AUTOEXEC.BAT file will NOT be updated."}},
+      // The true copy of an empty AUTOEXEC.BAT.
+      {"an empty backup", {}, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +130,7 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
     // A restore ends the removal at once (Bootmoat is not installed); a report waits for a key.
     b.pc.Run(std::string(kToErasing) + (c.box.empty() ? "Y" : "Y !dump updating x"));
     if (c.box.empty()) {
-      EXPECT_EQ(b.Batch(), kBackup);
+      EXPECT_EQ(b.Batch(), c.backup);
       EXPECT_FALSE(b.BackupKept());
     } else {
       EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")), c.box);

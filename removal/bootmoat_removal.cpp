@@ -3,10 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "removal/erase_files.h"
+#include "removal/removal_journal.h"
+#include "services/drive_services.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
@@ -23,6 +25,7 @@ constexpr int kLoadingOffset = 5;
 constexpr int kHandOffCursorRow = 25;
 
 void NothingToRemove(qvcopy::QvCopy& q) {
+  EndJournal(q);
   ui::ExitWithMessage(
       q.ui,
       {AllFilesErased(q) ? "The Quorvane program files have been removed from the system."
@@ -34,8 +37,9 @@ void NothingToRemove(qvcopy::QvCopy& q) {
 
 void NotRemovedExit(qvcopy::QvCopy& q) {
   ui::ErrorBeep(q.ui);
+  EndJournal(q);
   // The user is left on the drive that held the product, from which BMOAT is to be run.
-  dos::ChangeDrive(q.dos, std::string(1, q.target_drive));
+  services::ChangeDrive(q.dos, std::string(1, q.target_drive));
   constexpr std::string_view kSteps[] = {
       "",
       "When you are ready to complete the removal process:",
@@ -72,7 +76,10 @@ bool ContinueOrCancel(qvcopy::QvCopy& q) {
 }  // namespace
 
 void HandOffToBootmoat(qvcopy::QvCopy& q) {
-  if (dos::FileExists(q.dos, kDriverFile) != -1) {
+  // A search the drive refuses says nothing about the driver: the user is asked, as when it is
+  // there, rather than told that Bootmoat is not installed.
+  const bool driver = services::FileExists(q.dos, kDriverFile) == -1;
+  if (!driver && !services::DosFailed(q.dos)) {
     NothingToRemove(q);
     return;
   }
@@ -104,12 +111,13 @@ void HandOffToBootmoat(qvcopy::QvCopy& q) {
       NotRemovedExit(q);
       return;
     }
-    if (dos::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
+    if (services::FileExists(q.dos, source + ":BMOAT.EXE") != 0) break;
     qvcopy::BlankLine(q, kPromptOffset);
     ui::ErrorBeep(q.ui);
   }
   qvcopy::WriteLine(q, kLoadingOffset, "  Loading... please wait");
   ui::SetCursor(q.ui, kHandOffCursorRow, 1);
+  EndJournal(q);
   qvcopy::EndWithCode(q, RemoveBootmoatCode(q.target_drive));
 }
 

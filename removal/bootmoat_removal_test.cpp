@@ -48,6 +48,17 @@ TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
   EXPECT_EQ(testing::TrimRight(pc.Row(2)), "");
 }
 
+TEST(Bootmoat, ASearchForTheDriverThatFailsAsksInsteadOfSayingItIsNotInstalled) {
+  WithBootmoat w;
+  w.pc.Build();
+  ASSERT_EQ(w.pc.builder.files->drives().AddFault("C:find:BMDRVR.SYS:error=5"), "");
+  EXPECT_EQ(
+      w.pc.Run(std::string(kToBootmoat) + "!dump bootmoat Enter" + w.pc.InsertBootmoat() + "x"),
+      195);
+  EXPECT_EQ(testing::TrimRight(w.pc.screens.at("bootmoat").Text(5, 5, 70)),
+            "  The removal program will uninstall the hard disk protection");
+}
+
 TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
   WithBootmoat w;
   // QVCOPY itself, so that the screen it leaves is there to see.
@@ -91,7 +102,7 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
 TEST(Bootmoat, TheCodeNamesTheProductsDriveAndTheTestStaysOnC) {
   WithBootmoat w('D');
   EXPECT_EQ(w.pc.Run("D Enter Enter Enter Enter Enter" + w.pc.InsertBootmoat() + "Enter"), 196);
-  EXPECT_FALSE(std::filesystem::exists(w.pc.builder.ConfigOf('D').folder / "QVMAIN" / "QV.EXE"));
+  EXPECT_FALSE(std::filesystem::exists(w.pc.builder.ConfigOf('D').path / "QVMAIN" / "QV.EXE"));
   EXPECT_EQ(w.pc.BmoatTails(), std::vector<std::string>{"/BMR=D"});
 }
 

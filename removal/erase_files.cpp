@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
-#include "dos/service_frame.h"
 #include "qvcopy/shared/dialogue_screen.h"
 #include "qvcopy/shared/service_erase.h"
 #include "removal/target_path.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
+#include "services/service_frame.h"
 #include "ui/console_dos.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/keyboard.h"
@@ -39,17 +39,18 @@ uint16_t Erase(qvcopy::QvCopy& q, const std::string& path) {
 // INT 21h 4301h with no attribute bits: a read-only, hidden or system product file becomes a
 // normal file that the console's erase takes. Returns 0 or the services' error number.
 uint16_t ClearAttributes(qvcopy::QvCopy& q, const std::string& path) {
-  dos::RunService(q.dos, [&] {
-    if (uint16_t code = dos::ToAsciiz(q.dos, path)) return dos::SetErrorFromDos(q.dos, code);
+  services::RunService(q.dos, [&] {
+    if (uint16_t code = services::ToAsciiz(q.dos, path))
+      return services::SetErrorFromDos(q.dos, code);
     pc::Regs r{.ax = 0x4301, .cx = 0, .dx = 0, .ds_host = q.dos.work_buffer.data()};
-    dos::CallDos(q.dos, r);
-    if (r.carry()) dos::SetErrorFromDos(q.dos, r.ax);
+    services::CallDos(q.dos, r);
+    if (r.carry()) services::SetErrorFromDos(q.dos, r.ax);
   });
   return q.dos.service_error;
 }
 
 bool StillThere(qvcopy::QvCopy& q, const std::string& path) {
-  return dos::FileExists(q.dos, path) != 0;
+  return services::FileFound(q.dos, path) != 0;
 }
 
 // The user has agreed to the erasing of every product file; one that the console's erase leaves
@@ -57,14 +58,16 @@ bool StillThere(qvcopy::QvCopy& q, const std::string& path) {
 // so is reported, so that the removal does not pass it over in silence.
 void EraseOne(qvcopy::QvCopy& q, std::string_view name) {
   const std::string path = PathInDir(q.target_dir, name);
-  const bool there = dos::FileExists(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) {
+  // A search that answers "no such file" for a file that is there would let the removal say the
+  // file went; the name's attributes tell.
+  const bool there = services::FileFound(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) {
     // A search the drive refuses says nothing about the file: it may well still be there, so
     // it is reported with the files that could not be removed, not passed over as missing.
-    const uint16_t error = dos::DosErrorCode(q.dos);
+    const uint16_t error = services::DosErrorCode(q.dos);
     q.files_not_erased.emplace_back(name);
-    ui::ErrorReport(q.ui, "Unable to erase " + std::string(name), dos::DosErrorText(q.dos, error),
-                    "Please delete it after the removal.");
+    ui::ErrorReport(q.ui, "Unable to erase " + std::string(name),
+                    services::DosErrorText(q.dos, error), "Please delete it after the removal.");
     return;
   }
   if (!there) return;
@@ -72,15 +75,15 @@ void EraseOne(qvcopy::QvCopy& q, std::string_view name) {
   qvcopy::WriteAt(q, kNameRow, kNameCol, "Deleting " + std::string(name), ui::kProblemAttr);
   uint16_t error = Erase(q, path);
   if (!StillThere(q, path)) return;
-  if (uint16_t cleared = ClearAttributes(q, path); cleared != dos::kNoError) {
+  if (uint16_t cleared = ClearAttributes(q, path); cleared != services::kNoError) {
     error = cleared;
   } else {
     error = Erase(q, path);
     if (!StillThere(q, path)) return;
   }
   q.files_not_erased.emplace_back(name);
-  const std::string reason =
-      dos::DosErrorText(q.dos, error != dos::kNoError ? error : dos::kUndefinedError);
+  const std::string reason = services::DosErrorText(
+      q.dos, error != services::kNoError ? error : services::kUndefinedError);
   ui::ErrorReport(q.ui, "Unable to erase " + std::string(name), reason,
                   "Please delete it after the removal.");
 }

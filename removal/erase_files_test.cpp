@@ -89,17 +89,25 @@ TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {
 // end does not claim that every file went.
 TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
   // A refused erase, and a refused search: that says nothing about the file, which may well
-  // still be there.
-  for (std::string_view fault : {"C:delete:QVLOG:error=5", "C:find:QVLOG:error=5"}) {
+  // still be there. A search that says "no such file" for it: its attributes tell that it is
+  // there, and the erase (which searches for its file) answers as DOS does.
+  struct Case {
+    std::string_view fault, reason;
+  } cases[] = {
+      {"C:delete:QVLOG:error=5", "Access denied"},
+      {"C:find:QVLOG:error=5", "Access denied"},
+      {"C:find:QVLOG:error=18", "File not found"},
+  };
+  for (const auto& [fault, reason] : cases) {
     SCOPED_TRACE(fault);
     RemovalPc pc;
     testing::WriteProductFiles(pc.c / "QVMAIN");
     testing::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
     pc.Build();
-    ASSERT_EQ(pc.builder.files->dos().drives().AddFault(fault), "");
+    ASSERT_EQ(pc.builder.files->file_system().drives().AddFault(fault), "");
     pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
     EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
-              (std::vector<std::string>{"Unable to erase QVLOG.", "Access denied",
+              (std::vector<std::string>{"Unable to erase QVLOG.", std::string(reason),
                                         "Please delete it after the removal."}));
     EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
     EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
@@ -114,10 +122,10 @@ TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
   RemovalPc pc;
   testing::WriteProductFiles(pc.c / "QVMAIN");
   pc::DriveConfig d;
-  d.folder = pc.builder.Folder("d");
+  d.path = pc.builder.Folder("d");
   d.write_protected = true;
-  testing::WriteHostFile(d.folder / "QV" / "QVMAIN.EXE", "QVMAIN");
-  testing::WriteHostFile(d.folder / "QV" / "QVPASS", "QVPASS");
+  testing::WriteHostFile(d.path / "QV" / "QVMAIN.EXE", "QVMAIN");
+  testing::WriteHostFile(d.path / "QV" / "QVPASS", "QVPASS");
   pc.builder.Configure('D', d);
   pc.Run("Enter " + testing::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
          std::string(kAfterErasing));
@@ -125,7 +133,7 @@ TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
             (std::vector<std::string>{"Unable to erase QVMAIN.EXE", "Write protect violation",
                                       "Please delete it after the removal."}));
   EXPECT_EQ(testing::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
-  EXPECT_EQ(HostNames(d.folder / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
+  EXPECT_EQ(HostNames(d.path / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(pc.screens.at("first").Row(row).find("Abort"), std::string::npos) << row;
 }

@@ -3,11 +3,13 @@
 #include <string>
 #include <string_view>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "removal/removal_journal.h"
 #include "removal/scan_dir.h"
 #include "removal/target_path.h"
+#include "services/drive_services.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/dialogue_idioms.h"
 #include "ui/message_box.h"
@@ -70,12 +72,12 @@ bool DriveChecksPass(qvcopy::QvCopy& q) {
     return Refuse(q, "The drive specified is not a valid hard disk. ", kRetype);
   if (!q.source_drive.empty() && drive == q.source_drive[0])
     return Refuse(q, "The source and target drives cannot be the same.", kRetype);
-  if (dos::DriveValid(q.dos, q.search_drive) != -1)
+  if (services::DriveValid(q.dos, q.search_drive) != -1)
     return Refuse(q, "The drive specified is not a valid drive. ", kRetype);
-  if (dos::DriveReady(q.dos, q.search_drive) != -1)
+  if (services::DriveReady(q.dos, q.search_drive) != -1)
     return Refuse(q, "The specified drive is not ready. Please correct",
                   "the problem and re-type your entry.");
-  if (dos::DriveWritable(q.dos, q.search_drive) != -1)
+  if (services::DriveWritable(q.dos, q.search_drive) != -1)
     return Refuse(q, "The specified drive is a READ-ONLY drive or is",
                   "write protected.  Please re-type your entry.");
   return true;
@@ -83,6 +85,9 @@ bool DriveChecksPass(qvcopy::QvCopy& q) {
 
 bool SearchFindsInstallation(qvcopy::QvCopy& q) {
   SearchForInstallation(q);
+  // A removal stopped once the product's main file was gone left its journal: the directory it
+  // names is where the product was.
+  if (q.found_dir.empty()) q.found_dir = StoppedRemovalOn(q, q.search_drive[0]);
   if (!q.found_dir.empty()) return true;
   // The scanning window's shadow lay over the bar around the drive field, and taking it away
   // left the bar in the window's colour; the characters are still there.
@@ -112,13 +117,16 @@ bool DirectoryChecksPass(qvcopy::QvCopy& q) {
   if (q.target_dir.find(":\\") != 1)
     return Refuse(q, kBadDrive, "Please include a drive and directory name.");
   q.target_drive = q.target_dir[0];
-  if (dos::DriveValid(q.dos, std::string(1, q.target_drive)) == 0)
+  if (services::DriveValid(q.dos, std::string(1, q.target_drive)) == 0)
     return Refuse(q, kBadDrive, kRetype);
   if (q.target_drive == 'A' || q.target_drive == 'B')
     return Refuse(q, "Quorvane is not installed on drive " + DriveName(q.target_drive), kRetype);
   // C:\QV\ means C:\QV, and the root C:\ takes the file name without a second backslash.
   const std::string dir = WithoutTrailingBackslash(q.target_dir);
-  if (dos::FileExists(q.dos, PathInDir(dir, "QVMAIN.EXE")) != -1)
+  const bool main_file = services::FileExists(q.dos, PathInDir(dir, "QVMAIN.EXE")) == -1;
+  // The directory of a stopped removal that erased QVMAIN.EXE is taken without it.
+  q.finishes_stopped_removal = !main_file && !services::DosFailed(q.dos) && JournalNames(q, dir);
+  if (!main_file && !q.finishes_stopped_removal)
     return Refuse(q, "Quorvane not found in target directory. ", kRetype);
   q.target_dir = dir;
   return true;

@@ -125,13 +125,14 @@ TEST(DriveChecks, AFailedSearchKeepsTheLetterTheCurrentDriveAndDirectory) {
   std::filesystem::create_directories(pc.c / "DATA" / "SUB");
   testing::WriteProductFiles(pc.c / "QVMAIN");
   pc.Build('A');
-  ASSERT_TRUE(pc.builder.files->dos().ChangeDirectory("D:\\").ok());
-  std::filesystem::create_directories(pc.builder.files->dos().drives().Find(3)->folder() / "WORK");
-  ASSERT_TRUE(pc.builder.files->dos().ChangeDirectory("D:\\WORK").ok());
+  ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("D:\\").ok());
+  std::filesystem::create_directories(pc.builder.files->file_system().drives().Find(3)->path() /
+                                      "WORK");
+  ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("D:\\WORK").ok());
   pc.Run("D Enter x !dump back Esc");
   EXPECT_EQ(pc.screens.at("back").Text(15, 40, 1), "D");
   EXPECT_EQ(pc.CurrentDrive(), 'A');
-  EXPECT_EQ(pc.builder.files->dos().CurrentDirectoryText(3).value_or("?"), "WORK");
+  EXPECT_EQ(pc.builder.files->file_system().CurrentDirectoryText(3).value_or("?"), "WORK");
 }
 
 TEST(DriveChecks, ASuccessfulSearchPutsTheDriveAndDirectoryBack) {
@@ -139,10 +140,10 @@ TEST(DriveChecks, ASuccessfulSearchPutsTheDriveAndDirectoryBack) {
   testing::WriteProductFiles(pc.c / "QVMAIN");
   std::filesystem::create_directories(pc.c / "DATA");
   pc.Build('A');
-  ASSERT_TRUE(pc.builder.files->dos().ChangeDirectory("C:\\DATA").ok());
+  ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("C:\\DATA").ok());
   pc.Run("Enter !dump found Esc");
   EXPECT_EQ(pc.CurrentDrive(), 'A');
-  EXPECT_EQ(pc.builder.files->dos().CurrentDirectoryText(2).value_or("?"), "DATA");
+  EXPECT_EQ(pc.builder.files->file_system().CurrentDirectoryText(2).value_or("?"), "DATA");
 }
 
 TEST(FoundScreen, ShowsTheFoundDirectoryAndEditsIt) {

@@ -21,13 +21,13 @@ std::string ToAutoexecQuestion(std::string_view path = {}) {
 
 struct Installed {
   RemovalPc pc;
-  explicit Installed(std::string_view install_keys) {
-    testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
+  explicit Installed(std::string_view install_keys, std::string_view batch = kBatch) {
+    testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", batch);
     pc.builder.Drive('D');
     pc.RunKeys(install_keys);
     // The user puts the program disk back into A: and makes A: current for the removal.
     EXPECT_EQ(pc.builder.files->InsertMedium('A', pc.a, false), "");
-    pc.builder.files->dos().SelectDisk(0);
+    pc.builder.files->file_system().SelectDisk(0);
   }
   std::string Batch() { return testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
 };
@@ -52,6 +52,20 @@ TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
   // The launcher ran Bootmoat's removal for drive C, which took its driver away.
   EXPECT_EQ(pc.BmoatTails(), (std::vector<std::string>{"/BMI=C", "/BMR=C"}));
   EXPECT_FALSE(std::filesystem::exists(pc.c / "BMDRVR.SYS"));
+}
+
+// An empty AUTOEXEC.BAT is saved as an empty AUTOEXEC.QV, and the removal puts it back: the
+// start-up lines go.
+TEST(WholeRemoval, AnEmptyAutoexecIsPutBackEmpty) {
+  RemovalPc probe;
+  Installed i(ToAutoexecQuestion() + "Y Enter" + probe.InsertBootmoat() + "Enter", "");
+  RemovalPc& pc = i.pc;
+  ASSERT_EQ(testing::ReadHostFile(pc.c / "AUTOEXEC.QV"), "");
+  ASSERT_EQ(i.Batch(), "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\n");
+  EXPECT_EQ(pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
+  EXPECT_TRUE(std::filesystem::exists(pc.c / "AUTOEXEC.BAT"));
+  EXPECT_EQ(i.Batch(), "");
+  EXPECT_FALSE(std::filesystem::exists(pc.c / "AUTOEXEC.QV"));
 }
 
 TEST(WholeRemoval, WithoutABackupTheWarningBoxWaitsForEnter) {
@@ -90,7 +104,7 @@ TEST(WholeRemoval, AProductDirectoryOnDriveD) {
   RemovalPc probe;
   Installed i(ToAutoexecQuestion("D:\\QVMAIN") + "Y Enter" + probe.InsertBootmoat() + "Enter");
   RemovalPc& pc = i.pc;
-  const auto d = pc.builder.ConfigOf('D').folder;
+  const auto d = pc.builder.ConfigOf('D').path;
   ASSERT_EQ(pc.QvcopyCode(), 132);
   ASSERT_TRUE(std::filesystem::exists(d / "QVMAIN" / "QVMAIN.EXE"));
   EXPECT_EQ(pc.Run("D Enter !dump found Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 196);

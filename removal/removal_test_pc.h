@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/launcher_switch.h"
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/key_script.h"
 #include "world/media.h"
@@ -155,7 +155,7 @@ class RemovalPc {
     EXPECT_EQ(world::WriteBootmoatDisk(bootmoat), "");
     pc::DriveConfig floppy;
     floppy.kind = pc::DriveKind::kFloppy;
-    floppy.folder = a;
+    floppy.path = a;
     builder.Configure('A', floppy);
     c = builder.Drive('C');
   }
@@ -168,7 +168,7 @@ class RemovalPc {
 
   // Sets DOS attributes of a file or directory on the built PC.
   void SetAttributes(std::string_view dos_path, uint16_t attributes) {
-    ASSERT_TRUE(builder.files->dos().SetAttributes(dos_path, attributes).ok()) << dos_path;
+    ASSERT_TRUE(builder.files->file_system().SetAttributes(dos_path, attributes).ok()) << dos_path;
   }
 
   // Runs the command with the menu's R and then the key script, and returns QVCOPY's return
@@ -218,7 +218,9 @@ class RemovalPc {
     return {rows.end() - static_cast<std::ptrdiff_t>(count), rows.end()};
   }
   int Tones() const { return world::CountTones(machine->log(), world::kErrorBeepHz); }
-  char CurrentDrive() { return static_cast<char>('A' + builder.files->dos().current_drive()); }
+  char CurrentDrive() {
+    return static_cast<char>('A' + builder.files->file_system().current_drive());
+  }
 
   pc::testing::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;

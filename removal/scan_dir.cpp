@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive_services.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/dialogue_screen.h"
+#include "services/drive_services.h"
+#include "services/file_services.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 #include "ui/screen.h"
@@ -50,17 +50,17 @@ void ScanDir(qvcopy::QvCopy& q, int depth) {
     ui::PrintText(q.ui, "Too many levels");
     return;
   }
-  const std::string path = TrimRight(dos::CurrentDirectory(q.dos, ""));
+  const std::string path = TrimRight(services::CurrentDirectory(q.dos, ""));
   if (path.empty()) return;  // DOS cannot say where the descent went
   ShowPath(q, path);
-  if (dos::FileCount(q.dos, "QVMAIN.EXE") > 0 && q.found_dir.empty())
+  if (services::FileCount(q.dos, "QVMAIN.EXE") > 0 && q.found_dir.empty())
     q.found_dir = q.search_drive + ":" + path;
 
-  const int16_t count = dos::DirCount(q.dos, "*.*");
+  const int16_t count = services::DirCount(q.dos, "*.*");
   if (count <= 0) return;
   // All names first: the directory search record is shared by every level.
   std::vector<std::string> names(static_cast<size_t>(count));
-  dos::ReadDirNames(q.dos, "*.*", names);
+  services::ReadDirNames(q.dos, "*.*", names);
   const std::string prefix = path == "\\" ? "" : path;
   for (const std::string& field : names) {
     const std::string name = TrimRight(field);
@@ -74,16 +74,16 @@ void ScanDir(qvcopy::QvCopy& q, int depth) {
 
 void RestoreDrive(qvcopy::QvCopy& q) {
   if (!q.saved_dir.empty()) ui::ChangeDir(q.ui, q.saved_dir);
-  dos::ChangeDrive(q.dos, std::string(1, q.saved_drive));
+  services::ChangeDrive(q.dos, std::string(1, q.saved_drive));
 }
 
 void SearchForInstallation(qvcopy::QvCopy& q) {
   ui::SetConsoleColour(q.ui, 7, 0);
   q.found_dir.clear();
-  q.saved_dir = TrimRight(dos::CurrentDirectory(q.dos, q.search_drive));
-  q.saved_drive = static_cast<char>(dos::CurrentDrive(q.dos));
+  q.saved_dir = TrimRight(services::CurrentDirectory(q.dos, q.search_drive));
+  q.saved_drive = static_cast<char>(services::CurrentDrive(q.dos));
 
-  dos::ChangeDrive(q.dos, q.search_drive);
+  services::ChangeDrive(q.dos, q.search_drive);
   ui::ChangeDir(q.ui, "\\");
 
   const ui::ColourSet& c = q.ui.colours;

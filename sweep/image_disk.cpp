@@ -4,12 +4,12 @@
 #include <functional>
 #include <span>
 
-#include "pc/dos_file.h"
-#include "pc/dos_fs.h"
-#include "pc/fat_format.h"
-#include "pc/fat_tools.h"
-#include "pc/find_record.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file.h"
+#include "pc/dosfs/dos_file_system.h"
+#include "pc/dosfs/find_record.h"
+#include "pc/drives/fat_format.h"
 
 namespace sweep {
 

@@ -80,6 +80,23 @@ std::string Data(const Baseline& b, const ReplayResult& run) {
   return {};
 }
 
+// The files of the product's list, as the host folder names them.
+constexpr std::string_view kListFiles[] = {"QV.EXE",     "QVMAIN.EXE", "QVDIM.COM",
+                                           "QVSAVE.SCR", "QVKEYS.DBF", "QVUSERS.DBF",
+                                           "QVPROF",     "QVLOG",      "QVNOTES.EXE"};
+
+std::string Files(const Baseline& b, const ReplayResult& run) {
+  for (std::string_view name : kListFiles) {
+    const std::string path = Product(name);
+    const File now = In(run.c, path), old = In(b.scenario.before, path);
+    const File done = In(b.clean.c, path), disk = In(b.disk, std::string(name));
+    // Missing is what a whole run leaves only where it removes the file (the removal).
+    if (!now && old && done) return std::string(name) + " missing";
+    if (now && now != old && now != done && now != disk) return std::string(name) + " not whole";
+  }
+  return {};
+}
+
 std::string Success(const Baseline& b, const ReplayResult& run) {
   if (run.qvcopy_code != b.scenario.success_code) return {};
   const Tree& done = b.clean.c;
@@ -136,8 +153,8 @@ std::string Fsck(const Baseline&, const ReplayResult& run) {
 }
 
 constexpr Invariant kInvariants[] = {
-    {"ended", Ended},         {"autoexec", Autoexec}, {"data", Data}, {"success", Success},
-    {"leftovers", Leftovers}, {"outside", Outside},   {"fsck", Fsck},
+    {"ended", Ended},     {"autoexec", Autoexec},   {"data", Data},       {"files", Files},
+    {"success", Success}, {"leftovers", Leftovers}, {"outside", Outside}, {"fsck", Fsck},
 };
 
 }  // namespace

@@ -30,6 +30,9 @@ struct Invariant {
 // autoexec: AUTOEXEC.BAT is the old file or the new one, AUTOEXEC.QV a whole backup or absent;
 // data: each data file is the old, the converted or the disk's file, or the old one is whole in
 //   its saved copy; never missing, never half-written;
+// files: each file of the product's list that was there is whole under its own name, old or
+//   new (the disk's, or what the clean run left), unless the clean run removes it; one that was
+//   not there is absent or new;
 // success: a success code only when the product's directory is what the clean run left and
 //   whatever was not done was said on the screen;
 // leftovers: no file the protocol does not name is left behind;

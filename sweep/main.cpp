@@ -1,17 +1,19 @@
-// qv-sweep: the whole fault sweep (make sweep). Prints its figures and, with --list, every
-// failing run as the rule that reproduces it; exits 1 when any run failed.
+// qv-sweep [--list] [SCENARIO]: the whole fault sweep (make sweep), or the sweep of one scenario
+// ("removal"). Prints its figures and, with --list, every failing run as the rule that
+// reproduces it; exits 1 when any run failed.
 // Each scenario runs with C: on a host folder, then on a FAT image.
 // qv-sweep --run SCENARIO RULE [A|F] tells one run in full: its log, the invariants it broke
-// and every screen it showed.
+// and every screen it showed, then the same of the next run where that run judges it.
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "sweep/sweep.h"
 #include "world/media.h"
 
@@ -38,6 +40,19 @@ int RunOne(const std::filesystem::path& media, std::string_view scenario, const 
       if (std::string what = invariant.check(b, run); !what.empty())
         std::cout << invariant.name << ": " << what << "\n";
     std::cout << run.shown;
+    if (const std::optional<sweep::ReplayResult> next = sweep::JudgingRun(b, setup, run)) {
+      std::cout << "the next run, without faults: ended " << next->ended << ", QVCOPY "
+                << next->qvcopy_code << "\n";
+      for (const sweep::Invariant& invariant : sweep::Invariants())
+        if (std::string what = invariant.check(b, *next); !what.empty())
+          std::cout << invariant.name << ": " << what << "\n";
+      if (sweep::MustEndAsCleanRun(b, run)) {
+        const std::string what = sweep::EndsAsCleanRun(b, *next);
+        std::cout << sweep::kRunAgain << ": " << (what.empty() ? "ends as the clean run" : what)
+                  << "\n";
+      }
+      std::cout << next->shown;
+    }
     return 0;
   }
   std::cerr << "qv-sweep: no scenario " << scenario << "\n";
@@ -57,12 +72,18 @@ int main(int argc, char** argv) {
     return RunOne(media.path(), args[1], args[2], args.size() > 3 ? args[3][0] : 'A');
   }
   const bool list = !args.empty() && args[0] == "--list";
+  const std::string only = args.size() > (list ? 1u : 0u) ? args.back() : "";
   if (pc::testing::FindTool("fsck.fat").empty())
     std::cout << "fsck.fat is not installed (Debian package dosfstools): images go unchecked\n";
   bool failed = false;
   for (bool image : {false, true}) {
     std::cout << (image ? "\nC: on a FAT image\n" : "C: on a host folder\n");
-    const sweep::Figures figures = sweep::Sweep(media.path(), sweep::Record(media.path(), image));
+    std::vector<sweep::Baseline> baselines = sweep::Record(media.path(), image);
+    if (!only.empty()) {
+      std::erase_if(baselines,
+                    [&](const sweep::Baseline& b) { return !b.scenario.name.starts_with(only); });
+    }
+    const sweep::Figures figures = sweep::Sweep(media.path(), baselines);
     std::cout << sweep::FiguresText(figures);
     if (list) {
       for (const sweep::Failure& f : figures.list) {

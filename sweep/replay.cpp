@@ -5,13 +5,15 @@
 #include <memory>
 #include <string_view>
 
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/host_folder.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "sweep/image_disk.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"
+#include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
 namespace sweep {
@@ -46,11 +48,11 @@ class SweepKeys : public pc::KeySource {
       : script_(std::move(script)), machine_(machine), answer_(answer) {}
 
   void Poll(pc::KeyboardBios& kb) override {
-    if (WaitingQuestion(machine_.kernel().transcript()).empty()) script_->Poll(kb);
+    if (WaitingQuestion(pc::KernelOf(machine_).transcript()).empty()) script_->Poll(kb);
   }
   uint16_t WaitForKey(pc::KeyboardBios& kb) override {
     shown += ScreenText(machine_);
-    const std::string_view question = WaitingQuestion(machine_.kernel().transcript());
+    const std::string_view question = WaitingQuestion(pc::KernelOf(machine_).transcript());
     if (question.empty()) return script_->WaitForKey(kb);
     ++prompts;
     const bool fail = answer_ == 'F' && question.find("Fail") != std::string_view::npos;
@@ -94,7 +96,8 @@ CallCounts CountsOf(pc::DriveTable& drives, uint8_t drive) {
 // The run itself, on a PC of its own with C: on `c_medium` (a folder or an image).
 void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& result) {
   pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
-  pc::DriveTable drives;
+  pc::BootDos(machine);
+  pc::DriveTable drives(pc::HostFolders());
   drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
   drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_medium));
   for (const std::string& rule : setup.faults) {
@@ -122,7 +125,7 @@ void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& r
   });
 
   try {
-    pc::ExecResult run = machine.kernel().RunCommand("A:INSTALL");
+    pc::ExecResult run = pc::KernelOf(machine).RunCommand("A:INSTALL");
     result.ended = run.error == 0 ? "exit" : "cannot-load";
     if (run.error != 0) result.error = "A:INSTALL: DOS error " + std::to_string(run.error);
   } catch (const pc::KeysRanOut&) {
@@ -142,7 +145,8 @@ void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& r
   result.a_calls = CountsOf(files->drives(), 0);
   result.c_calls = CountsOf(files->drives(), 2);
   result.c_medium_gone = files->drives().Find(2)->medium() == nullptr;
-  result.transcript = machine.kernel().transcript();
+  result.bmoat_tails = world::BmoatTails(machine.log());
+  result.transcript = pc::KernelOf(machine).transcript();
   result.log = machine.log().lines();
   result.shown = std::move(source->shown) + ScreenText(machine);
 }

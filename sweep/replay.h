@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/fault.h"
+#include "pc/drives/fault.h"
 
 namespace sweep {
 
@@ -57,7 +57,8 @@ struct ReplayResult {
   bool c_medium_gone = false;   // C:'s medium was taken out (an eject-at rule)
   Tree c;
   CallCounts a_calls, c_calls;
-  std::string transcript;  // the console bytes
+  std::vector<std::string> bmoat_tails;  // the command tails BMOAT.EXE was started with
+  std::string transcript;                // the console bytes
   std::vector<std::string> log;
   std::string fsck;  // what fsck.fat -n found wrong with C:'s image; empty when clean
   // The screens the user saw: at every wait for a key, and the last one (25 rows of 80 each).

@@ -1,6 +1,6 @@
 #include "sweep/scenarios.h"
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace sweep {
 
@@ -48,6 +48,7 @@ std::vector<Scenario> Scenarios(const std::filesystem::path& media) {
 
   install.again_keys = update.again_keys = update.keys;
   removal.again_keys = removal.keys;
+  removal.run_again_ends_clean = true;
   return {install, update, removal};
 }
 

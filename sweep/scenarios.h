@@ -21,6 +21,9 @@ struct Scenario {
   // The keys of the run after a stopped one, once the product's directory is there (an
   // installation stopped after its copy is taken up again as an update).
   std::string again_keys;
+  // A run of it stopped at any call (the medium gone, DOS's Abort) and then run again with the
+  // same keys ends as its clean run: the same drive C:, return code and Bootmoat hand-off.
+  bool run_again_ends_clean = false;
 };
 
 // The product's directory on C:, and the files the installation and removal name.

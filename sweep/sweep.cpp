@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace sweep {
 
@@ -23,6 +23,9 @@ constexpr FaultKind kFaultKinds[] = {
     {"chdir error", "C:chdir:{}:error=3", 'C', FaultCall::kChdir},
     {"attr error", "C:attr:{}:error=5", 'C', FaultCall::kAttr},
     {"find error", "C:find:{}:error=5", 'C', FaultCall::kFind},
+    // A search that answers "no such file" (DOS's own 18, the extended error too) for a name
+    // that is there.
+    {"find misses", "C:find:{}:error=18", 'C', FaultCall::kFind},
     {"open device error", "C:open:{}:device=2", 'C', FaultCall::kOpen},
     {"create device error", "C:create:{}:device=2", 'C', FaultCall::kCreate},
     {"delete device error", "C:delete:{}:device=2", 'C', FaultCall::kDelete},
@@ -64,14 +67,37 @@ bool KeepsEveryInvariant(const Baseline& b, const ReplayResult& run) {
   return true;
 }
 
+// An old file left under its aside name beside the new one, because its erase was refused.
+bool OldFileLeftAside(const ReplayResult& run) {
+  const std::string dir = std::string(kProductDir) + "\\";
+  return std::any_of(run.c.begin(), run.c.end(), [&dir](const auto& entry) {
+    return entry.first.starts_with(dir) && entry.first.ends_with(".$$O");
+  });
+}
+
+bool Stopped(const ReplayResult& run) {
+  return run.qvcopy_aborted || run.c_medium_gone;
+}
+
+bool LeftJournal(const ReplayResult& run) {
+  return run.c.count(std::string(kErasingJournal)) || run.c.count(std::string(kHandOffJournal));
+}
+
+// QVCOPY did all its part: it ended with the success code and its journal went.
+bool Finished(const Baseline& b, const ReplayResult& run) {
+  return run.qvcopy_code == b.scenario.success_code && !LeftJournal(run);
+}
+
 // A run stopped where it could not tidy up (DOS ended QVCOPY at its prompt, or C:'s medium went),
-// or one that left the earlier AUTOEXEC.QV set aside because its erase was refused, is judged by
-// the next run: the user puts the disk back and runs the same again, and that run must put
-// everything right.
+// or one that left the earlier AUTOEXEC.QV or an old product file set aside because its erase
+// was refused, or a removal's journal (a removal not finished: stopped, its keys ran out, or the
+// journal's erase refused), is judged by the next run: the user puts the disk back and runs the
+// same again, and that run must put everything right.
 std::optional<ReplayResult> NextRun(const Baseline& b, const ReplaySetup& setup,
                                     const ReplayResult& run) {
-  const bool stranded = run.c.count("AUTOEXEC.$QB") != 0;
-  if (!run.qvcopy_aborted && !run.c_medium_gone && !stranded) return std::nullopt;
+  const bool stranded =
+      run.c.count("AUTOEXEC.$QB") != 0 || OldFileLeftAside(run) || LeftJournal(run);
+  if (!Stopped(run) && !stranded) return std::nullopt;
   ReplaySetup next = setup;
   next.c = run.c;
   next.faults.clear();
@@ -96,27 +122,78 @@ ReplayResult AsOneRun(const Baseline& b, ReplayResult next) {
   return next;
 }
 
+// The writability probe's scratch file that a run left at the root, refusing the drive for it
+// (a drive that will not delete it, or gone before it could), stays through the next run: no
+// later run can tell it from a file of the user's. The next run is judged without it.
+ReplayResult WithoutStrandedProbe(const ReplayResult& stopped, ReplayResult next) {
+  if (stopped.shown.find("is a READ-ONLY drive or is") == std::string::npos) return next;
+  for (const auto& [path, bytes] : stopped.c) {
+    if (path.starts_with("LIKE-WOW.") && path.find('\\') == std::string::npos) next.c.erase(path);
+  }
+  return next;
+}
+
 void Check(const Baseline& b, const FaultKind& kind, const ReplaySetup& setup,
            const ReplayResult& run, Figures& figures) {
-  if (KeepsEveryInvariant(b, run)) return;
-  std::optional<ReplayResult> next = NextRun(b, setup, run);
-  if (next) next = AsOneRun(b, std::move(*next));
-  if (next && KeepsEveryInvariant(b, *next)) {
-    ++figures.put_right_by_next_run;
+  const bool run_again = MustEndAsCleanRun(b, run);
+  const bool kept = KeepsEveryInvariant(b, run);
+  if (kept && !run_again) return;
+  const std::optional<ReplayResult> next = JudgingRun(b, setup, run);
+  std::string again_what;
+  if (run_again) {
+    ++figures.stopped_and_run_again;
+    again_what = EndsAsCleanRun(b, *next);
+    if (again_what.empty()) ++figures.run_again_ended_clean;
+  }
+  const bool next_kept = next && KeepsEveryInvariant(b, *next);
+  if ((kept || next_kept) && again_what.empty()) {
+    if (!kept) ++figures.put_right_by_next_run;
     return;
   }
+  const auto fail = [&](std::string_view invariant, std::string what) {
+    ++figures.failures[std::string(invariant)];
+    figures.list.push_back({b.scenario.name, std::string(kind.name), setup.faults.front(),
+                            setup.prompt_answer, std::string(invariant), std::move(what)});
+  };
+  if (!again_what.empty()) fail(kRunAgain, "after the next run: " + again_what);
+  if (kept || next_kept) return;
   const ReplayResult& judged = next ? *next : run;
   for (const Invariant& invariant : Invariants()) {
     std::string what = invariant.check(b, judged);
     if (what.empty()) continue;
-    if (next) what = "after the next run: " + what;
-    ++figures.failures[std::string(invariant.name)];
-    figures.list.push_back({b.scenario.name, std::string(kind.name), setup.faults.front(),
-                            setup.prompt_answer, std::string(invariant.name), std::move(what)});
+    fail(invariant.name, next ? "after the next run: " + what : what);
   }
 }
 
 }  // namespace
+
+std::optional<ReplayResult> JudgingRun(const Baseline& b, const ReplaySetup& setup,
+                                       const ReplayResult& run) {
+  std::optional<ReplayResult> next = NextRun(b, setup, run);
+  if (next) next = WithoutStrandedProbe(run, AsOneRun(b, std::move(*next)));
+  return next;
+}
+
+bool MustEndAsCleanRun(const Baseline& b, const ReplayResult& run) {
+  return b.scenario.run_again_ends_clean && Stopped(run) && !Finished(b, run);
+}
+
+std::string EndsAsCleanRun(const Baseline& b, const ReplayResult& again) {
+  const ReplayResult& clean = b.clean;
+  if (again.qvcopy_code != clean.qvcopy_code)
+    return "QVCOPY ended " + std::to_string(again.qvcopy_code) + ", not " +
+           std::to_string(clean.qvcopy_code);
+  if (again.bmoat_tails != clean.bmoat_tails) return "BMOAT.EXE not started as the clean run did";
+  for (const Tree* tree : {&clean.c, &again.c}) {
+    for (const auto& [path, bytes] : *tree) {
+      const auto there = again.c.find(path), clean_there = clean.c.find(path);
+      if (clean_there == clean.c.end()) return path + " left behind";
+      if (there == again.c.end()) return path + " gone";
+      if (there->second != clean_there->second) return path + " is not what the clean run left";
+    }
+  }
+  return {};
+}
 
 std::span<const FaultKind> FaultKinds() {
   return kFaultKinds;
@@ -180,12 +257,18 @@ std::string FiguresText(const Figures& figures) {
   }
   out << "runs: " << figures.total_runs << "\n";
   out << "stopped runs put right by the next run: " << figures.put_right_by_next_run << "\n";
+  if (figures.stopped_and_run_again > 0) {
+    out << "stopped, then run again: " << figures.stopped_and_run_again
+        << ", ended as the clean run " << figures.run_again_ended_clean << "\n";
+  }
   out << "failures by kind:\n";
   for (const Invariant& invariant : Invariants()) {
     auto it = figures.failures.find(std::string(invariant.name));
     out << "  " << invariant.name << ": " << (it == figures.failures.end() ? 0 : it->second)
         << "\n";
   }
+  auto again = figures.failures.find(std::string(kRunAgain));
+  out << "  " << kRunAgain << ": " << (again == figures.failures.end() ? 0 : again->second) << "\n";
   return out.str();
 }
 

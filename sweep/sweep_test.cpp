@@ -6,8 +6,8 @@
 #include <array>
 #include <iostream>
 
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "sweep/image_disk.h"
 #include "world/media.h"
 
@@ -70,6 +70,16 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
       {"autoexec", [](ReplayResult& r) { r.c["AUTOEXEC.BAT"].pop_back(); }},
       {"data", [](ReplayResult& r) { r.c.erase("QVMAIN\\QVUSERS.DBF"); }},
       {"data", [](ReplayResult& r) { r.c["QVMAIN\\QVLOG.$$$"] = ""; }},
+      // A program missing while its old self waits under the aside name; a data file whose
+      // user's content is whole only in its saved copy.
+      {"files",
+       [](ReplayResult& r) {
+         auto node = r.c.extract("QVMAIN\\QV.EXE");
+         node.key() = "QVMAIN\\QV.$$O";
+         r.c.insert(std::move(node));
+       }},
+      {"files", [](ReplayResult& r) { r.c.erase("QVMAIN\\QVPROF"); }},
+      {"files", [](ReplayResult& r) { r.c["QVMAIN\\QVDIM.COM"].pop_back(); }},
       {"success", [](ReplayResult& r) { r.c["QVMAIN\\QVLOG"] = r.c["QVMAIN\\QVLOG.$$$"] = "x"; }},
       {"leftovers", [](ReplayResult& r) { r.c["QVMAIN\\FN000000"] = ""; }},
       {"outside", [](ReplayResult& r) { r.c["QVMAIN\\MYNOTES.TXT"] = ""; }},
@@ -82,6 +92,26 @@ TEST_F(SweepTest, TheInvariantsCatchWhatTheyAreFor) {
         EXPECT_NE(invariant.check(update, run), "") << c.invariant;
       }
     }
+  }
+}
+
+// A removal stopped and run again is held to the whole of the clean removal: its return code,
+// the Bootmoat hand-off and every file of C:.
+TEST_F(SweepTest, ARunAfterAStoppedRemovalIsHeldToTheCleanRun) {
+  const Baseline& removal = (*baselines_)[2];
+  EXPECT_TRUE(removal.scenario.run_again_ends_clean);
+  EXPECT_EQ(EndsAsCleanRun(removal, removal.clean), "");
+  void (*const damages[])(ReplayResult&) = {
+      [](ReplayResult& r) { r.qvcopy_code = 2; },
+      [](ReplayResult& r) { r.bmoat_tails.clear(); },
+      [](ReplayResult& r) { r.c["AUTOEXEC.QV"] = "PATH C:\\DOS\r\n"; },
+      [](ReplayResult& r) { r.c.erase("QVMAIN\\MYNOTES.TXT"); },
+      [](ReplayResult& r) { r.c["QVMAIN\\QVLOG"] = ""; },
+  };
+  for (const auto damage : damages) {
+    ReplayResult run = removal.clean;
+    damage(run);
+    EXPECT_NE(EndsAsCleanRun(removal, run), "");
   }
 }
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/dos_file_calls.h"
-#include "pc/drive.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/drive.h"
+#include "pc/drives/host_folder.h"
 #include "ui/test_support.h"
 
 namespace ui {
@@ -55,12 +56,12 @@ class HardDiskPc : public TestPc {
  public:
   HardDiskPc() {
     folder_ = builder.Drive('C');
-    pc::DriveTable drives;
+    pc::DriveTable drives(pc::HostFolders());
     pc::DriveConfig config;
     config.kind = pc::DriveKind::kHard;
-    config.folder = folder_;
+    config.path = folder_;
     EXPECT_EQ(drives.Configure('C', config), "");
-    machine->kernel().SetFileSystem(
+    pc::KernelOf(*machine).SetDriveLayer(
         std::make_unique<pc::DosFileCalls>(*machine, std::move(drives)));
     pc::Regs r;
     r.ax = 0x0E02;

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/test_pc.h"
 #include "pc/bios_keys.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "ui/screen_state.h"
 
 namespace ui::testing {
@@ -112,7 +112,7 @@ struct ProgramPc {
   }
 
   pc::ExecResult Run(std::string_view tail = "") {
-    return machine->kernel().RunCommand("A:UITEST" + std::string(tail));
+    return pc::KernelOf(*machine).RunCommand("A:UITEST" + std::string(tail));
   }
   void Type(std::string_view text) {
     for (char c : text) keys->Key(KeyChar(c));

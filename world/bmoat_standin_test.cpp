@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace world {
 namespace {
@@ -34,10 +34,10 @@ TEST(BmoatStandIn, AnyOtherTailIsRefusedWithReturnCode1) {
   pc::ProgramInfo bmoat = BmoatStandIn();
   b.AddProgram('A', "BMOAT.EXE", bmoat.tag, bmoat.entry, bmoat.layout);
   auto m = b.Build();
-  pc::ExecResult res = m->kernel().RunCommand("BMOAT /QV");
+  pc::ExecResult res = pc::KernelOf(*m).RunCommand("BMOAT /QV");
   EXPECT_EQ(res.error, 0);
   EXPECT_EQ(res.code, 1);
-  EXPECT_EQ(m->kernel().transcript(),
+  EXPECT_EQ(pc::KernelOf(*m).transcript(),
             "Bootmoat stand-in: expected /BMI=d or /BMR=d, d a drive letter.\r\n");
 }
 
@@ -47,14 +47,14 @@ TEST(BmoatStandIn, InstallWritesTheDriverFileAndRemoveDeletesIt) {
   b.AddProgram('A', "BMOAT.EXE", bmoat.tag, bmoat.entry, bmoat.layout);
   auto c = b.Drive('C');
   auto m = b.Build();
-  pc::ExecResult res = m->kernel().RunCommand("BMOAT /BMI=C");
+  pc::ExecResult res = pc::KernelOf(*m).RunCommand("BMOAT /BMI=C");
   EXPECT_EQ(res.code, 0);
   EXPECT_TRUE(std::filesystem::exists(c / "BMDRVR.SYS"));
-  res = m->kernel().RunCommand("BMOAT /BMR=C");
+  res = pc::KernelOf(*m).RunCommand("BMOAT /BMR=C");
   EXPECT_EQ(res.code, 0);
   EXPECT_FALSE(std::filesystem::exists(c / "BMDRVR.SYS"));
   // One line each, saying what it did.
-  std::string t = m->kernel().transcript();
+  std::string t = pc::KernelOf(*m).transcript();
   EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 2);
   EXPECT_NE(t.find("BMDRVR.SYS"), std::string::npos);
 }

@@ -1,11 +1,14 @@
 #include "world/disk_images.h"
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <system_error>
 
-#include "pc/fat_image.h"
-#include "pc/host_folder.h"
-#include "pc/medium_copy.h"
+#include "pc/drives/dos_name.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/fat_image.h"
+#include "pc/drives/medium_copy.h"
 
 namespace world {
 
@@ -14,21 +17,48 @@ pc::DosStamp StampNow() {
   return pc::UnixSecondsToDosStamp(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-std::string WriteImageOf(const std::filesystem::path& folder, const std::filesystem::path& image,
-                         const pc::FatLayout& layout, std::string_view label) {
-  // Wide enough that a folder's capacity never stops a copy the image can hold.
-  const pc::DiskGeometry whole{512, 64, 65524, 512};
-  pc::HostFolder::MountResult source = pc::HostFolder::Mount(folder, whole);
-  if (!source.medium) return source.error;
+std::string WriteFiles(pc::Medium& disk, std::vector<MediaFile> files, pc::DosStamp stamp) {
+  struct Named {
+    pc::DosName name;
+    const MediaFile* file;
+  };
+  std::vector<Named> named;
+  for (const MediaFile& file : files) {
+    std::optional<pc::DosName> name = pc::ParseDosName(file.name);
+    if (!name) return file.name + ": not a DOS name";
+    named.push_back({*name, &file});
+  }
+  std::sort(named.begin(), named.end(),
+            [](const Named& a, const Named& b) { return a.name < b.name; });
+  for (const Named& n : named) {
+    const pc::DosPath path = {n.name};
+    auto failed = [&](pc::MediumStatus status) {
+      return "\\" + n.file->name + ": " + std::string(pc::MediumStatusText(status));
+    };
+    pc::MediumResult<std::unique_ptr<pc::MediumFile>> out =
+        disk.CreateFile(path, pc::dos_attr::kArchive, stamp);
+    if (!out.ok()) return failed(out.status);
+    if (pc::MediumStatus s = out.value->Write(0, std::span(n.file->bytes));
+        s != pc::MediumStatus::kOk)
+      return failed(s);
+    out.value.reset();
+    // Writing leaves the entry's stamp alone on FAT; set it again for media that move it.
+    if (pc::MediumStatus s = disk.SetStamp(path, stamp); s != pc::MediumStatus::kOk)
+      return failed(s);
+  }
+  return {};
+}
 
+std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::filesystem::path& image,
+                           const pc::FatLayout& layout, const pc::FormatOptions& format,
+                           pc::DosStamp stamp) {
   std::filesystem::path partial = image;
   partial += ".new";
-  std::string error = pc::WriteBlankImage(partial, layout, {std::string(label), StampNow(), 0});
+  std::string error = pc::WriteBlankImage(partial, layout, format);
   if (!error.empty()) return error;
   {
     pc::FatImageOpen opened = pc::OpenFatImage(partial, {});
-    error =
-        opened.medium ? pc::CopyMediumTree(*source.medium, {}, *opened.medium, {}) : opened.error;
+    error = opened.medium ? WriteFiles(*opened.medium, files, stamp) : opened.error;
     // The medium writes the image through and syncs it when it goes away, here.
   }
   std::error_code ec;
@@ -41,11 +71,20 @@ std::string WriteImageOf(const std::filesystem::path& folder, const std::filesys
   return "cannot write " + image.string() + ": " + error;
 }
 
-std::string WriteMediaImages(const std::filesystem::path& dir) {
-  const pc::FatLayout floppy = pc::FloppyLayout(pc::FloppyFormat::k1440K);
-  std::string error = WriteImageOf(dir / "quorvane", dir / "quorvane.img", floppy, "QUORVANE");
-  if (error.empty())
-    error = WriteImageOf(dir / "bootmoat", dir / "bootmoat.img", floppy, "BOOTMOAT");
+std::string WriteQuorvaneImage(const std::filesystem::path& image, pc::DosStamp stamp) {
+  return WriteDiskImage(QuorvaneDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
+                        {"QUORVANE", stamp, pc::VolumeIdFromStamp(stamp)}, stamp);
+}
+
+std::string WriteBootmoatImage(const std::filesystem::path& image, pc::DosStamp stamp) {
+  return WriteDiskImage(BootmoatDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
+                        {"BOOTMOAT", stamp, pc::VolumeIdFromStamp(stamp) + (uint32_t{1} << 16)},
+                        stamp);
+}
+
+std::string WriteMediaImages(const std::filesystem::path& dir, pc::DosStamp stamp) {
+  std::string error = WriteQuorvaneImage(dir / "quorvane.img", stamp);
+  if (error.empty()) error = WriteBootmoatImage(dir / "bootmoat.img", stamp);
   return error;
 }
 

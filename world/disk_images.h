@@ -1,24 +1,39 @@
-// The media as FAT disk images, beside the folders.
+// The media as FAT disk images, written straight into the image through the medium interface.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "pc/fat_format.h"
+#include "pc/drives/dos_stamp.h"
+#include "pc/drives/fat_format.h"
+#include "pc/drives/medium.h"
+#include "world/media.h"
 
 namespace world {
 
-// A blank image of this layout holding a copy of the folder: its files and subdirectories with
-// their bytes, attributes and stamps, under the volume label (stamped now). The image is
-// written whole under a temporary name and then renamed into place, so an existing image is
-// replaced only by a complete one. Returns an empty string, or what went wrong.
-std::string WriteImageOf(const std::filesystem::path& folder, const std::filesystem::path& image,
-                         const pc::FatLayout& layout, std::string_view label);
+// Writes the files into the root of `disk`, each an archive file stamped `stamp`, in the order
+// of their FCB names (the order a host folder lists them, so an image made from the folder
+// holds them in the same slots). Returns an empty string, or the file that failed and how.
+std::string WriteFiles(pc::Medium& disk, std::vector<MediaFile> files, pc::DosStamp stamp);
 
-// The two floppies of WriteMedia as 1.44 MB images in `dir`: quorvane.img (label QUORVANE) and
-// bootmoat.img (label BOOTMOAT), made from the folders quorvane/ and bootmoat/ there.
-std::string WriteMediaImages(const std::filesystem::path& dir);
+// A blank image of this layout formatted with `format` (label, its stamp, serial), holding the
+// files (WriteFiles), all stamped `stamp`. The image is written whole under a temporary name and
+// then renamed into place, so an existing image is replaced only by a complete one. Returns an
+// empty string, or what went wrong.
+std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::filesystem::path& image,
+                           const pc::FatLayout& layout, const pc::FormatOptions& format,
+                           pc::DosStamp stamp);
+
+// The floppies as 1.44 MB images made at `stamp`: the Quorvane disk (label QUORVANE) and the
+// Bootmoat disk (label BOOTMOAT), each with a serial number of its own (the two made in one
+// second too).
+std::string WriteQuorvaneImage(const std::filesystem::path& image, pc::DosStamp stamp);
+std::string WriteBootmoatImage(const std::filesystem::path& image, pc::DosStamp stamp);
+
+// The two floppies of WriteMedia in `dir`: quorvane.img and bootmoat.img.
+std::string WriteMediaImages(const std::filesystem::path& dir, pc::DosStamp stamp);
 
 // The DOS stamp of the host's clock now, in UTC as the host folders keep stamps.
 pc::DosStamp StampNow();

@@ -1,10 +1,12 @@
 #include "world/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
 
 #include "pc/bios_keys.h"
+#include "pc/code_page_437.h"
 
 namespace world {
 namespace {
@@ -45,6 +47,41 @@ std::string Shown(std::string_view whole) {
 std::string ByteHex(unsigned char byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+// A UTF-8 character at the start of `text`: its code point and length, or length 0 when the bytes
+// are no whole, shortest-form sequence.
+struct Utf8Char {
+  char32_t code_point = 0;
+  size_t length = 0;
+};
+
+Utf8Char DecodeUtf8(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.empty()) return {};
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+  const size_t length = (lead >> 5) == 0x6    ? 2
+                        : (lead >> 4) == 0xE  ? 3
+                        : (lead >> 3) == 0x1E ? 4
+                                              : 0;
+  if (length == 0 || text.size() < length) return {};
+  char32_t code_point = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {};
+    code_point = code_point << 6 | (byte(i) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code_point < kSmallest[length] || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF))
+    return {};
+  return {code_point, length};
+}
+
+std::string CodePointName(char32_t code_point) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));
   return text;
 }
 
@@ -108,7 +145,7 @@ class Lexer {
     while (true) {
       if (pos_ >= text_.size() || text_[pos_] == '\n') {
         error_ = LineError(line_, "unterminated string " + Shown(raw_so_far()) +
-                                      " (a string ends with \" on its own line)");
+                                      " (a string ends with \" on the same line)");
         return std::nullopt;
       }
       char c = text_[pos_++];
@@ -198,24 +235,41 @@ class Parser {
     return true;
   }
 
+  // Text in UTF-8: ASCII as its keys, a character outside ASCII as the terminal types it, its
+  // code page 437 byte (Alt and the byte's number on the keypad: a key word with no scan code).
+  bool TypeText(ScriptStep::Kind kind, const Token& token) {
+    std::string_view text = token.text;
+    while (!text.empty()) {
+      const Utf8Char c = DecodeUtf8(text);
+      if (c.length == 0 || c.code_point < 0x80) {
+        if (!TypeCharacter(kind, token, static_cast<unsigned char>(text[0]))) return false;
+        text.remove_prefix(1);
+        continue;
+      }
+      std::optional<uint8_t> byte = pc::Cp437ByteFor(c.code_point);
+      if (!byte) {
+        return Fail(token.line, "no key types the character " + CodePointName(c.code_point) +
+                                    " in " + Shown(token.raw) + " (code page 437 has no such one)");
+      }
+      AddKey(kind, *byte, token.line);
+      text.remove_prefix(c.length);
+    }
+    return true;
+  }
+
   // A key token: a string, one character or a key name.
   bool Keys(const Token& token, ScriptStep::Kind kind) {
-    if (token.quoted || token.text.size() == 1) {
-      for (char c : token.text) {
-        if (!TypeCharacter(kind, token, static_cast<unsigned char>(c))) return false;
-      }
-      return true;
-    }
-    if (std::optional<uint16_t> key = pc::KeyForName(token.text)) {
+    const std::string& text = token.text;
+    if (token.quoted || text.size() == 1 || DecodeUtf8(text).length == text.size())
+      return TypeText(kind, token);
+    if (std::optional<uint16_t> key = pc::KeyForName(text)) {
       AddKey(kind, *key, token.line);
       return true;
     }
-    for (char c : token.text) {
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        return TypeCharacter(kind, token, static_cast<unsigned char>(c));
-      }
-    }
-    return Fail(token.line, "unknown key name " + Shown(token.raw));
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return Fail(token.line,
+                "unknown key name " + Shown(token.raw) + (ascii ? "" : " (text goes in quotes)"));
   }
 
   // A drive argument: a letter and a colon.
@@ -293,6 +347,10 @@ class Parser {
 
 KeyScriptResult ParseKeyScript(std::string_view text) {
   KeyScriptResult result;
+  // A byte order mark, as some editors write at the start of a UTF-8 file.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   Lexer lexer(text);
   std::optional<std::vector<Token>> tokens = lexer.Tokens();
   if (!tokens) {

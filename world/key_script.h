@@ -5,6 +5,8 @@
 //   "text"        types each character; \" and \\ are the only escapes; the string ends on its
 //                 line and is followed by a blank or the end of the line
 //   x             a token of one character types that character
+// A script is UTF-8 (a byte order mark at its start is skipped): a character outside ASCII types
+// its code page 437 byte, as the terminal does.
 //   Enter, Alt+C  key names in any case, and Key+XXXX for a raw key word (see pc::KeyForName)
 //   !ahead KEY    KEY (a name, one character, or a string whose characters all go) typed ahead
 //   !insert L: PATH, !eject L:   change the medium of a floppy drive

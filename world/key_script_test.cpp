@@ -74,6 +74,15 @@ TEST(ParseKeyScript, TurnsTokensIntoSteps) {
       {"!eject a: Enter", "eject A:@1 key 1C0D@1"},
       {"!dump welcome", "dump welcome@1"},
       {"!dump \"out/first screen\"", "dump out/first screen@1"},
+      // UTF-8 text types its code page 437 characters as the terminal does (Alt and the
+      // character's number on the keypad): a string, a one-character token, !ahead.
+      {"\"caf\xC3\xA9 \xC2\xBD\"",
+       "key 2E63@1 key 1E61@1 key 2166@1 key 0082@1 key 3920@1 key 00AB@1"},
+      {"\xC3\xA9 !ahead \xE2\x96\x92 \xCE\xB2", "key 0082@1 ahead 00B1@1 key 00E1@1"},
+      // A byte order mark at the start is no token.
+      {"\xEF\xBB\xBF"
+       "Enter\n\"\xC3\xA9\"",
+       "key 1C0D@1 key 0082@2"},
   };
   for (const GoodCase& c : cases) {
     KeyScriptResult result = ParseKeyScript(c.script);
@@ -95,13 +104,16 @@ TEST(ParseKeyScript, NamesTheLineAndTheBadToken) {
       {"Shift+F11", "line 1:", "unknown key name \"Shift+F11\""},
       {"Key+0000", "line 1:", "unknown key name \"Key+0000\""},
       {"Esc#comment", "line 1:", "unknown key name \"Esc#comment\""},
-      {"\n\n\"abc", "line 3:", "unterminated string \"\"abc\""},
+      {"\n\n\"abc",
+       "line 3:", "unterminated string \"\"abc\" (a string ends with \" on the same line)"},
       {"\"abc\ndef\"", "line 1:", "unterminated string \"\"abc\""},
       {"\"C:\\QV\"", "line 1:", "unknown escape in string \"\"C:\\Q\""},
       {"\"ab\"Enter", "line 1:", "\"\"ab\"Enter\""},
       {"\xE9", "line 1:", "no key types the character 0xE9 in \"\\xE9\""},
-      {"caf\xC3\xA9", "line 1:", "no key types the character 0xC3 in \"caf\\xC3\\xA9\""},
-      {"\"caf\xC3\xA9\"", "line 1:", "no key types the character 0xC3"},
+      {"caf\xC3\xA9", "line 1:", "unknown key name \"caf\\xC3\\xA9\" (text goes in quotes)"},
+      {"\"1 \xE2\x82\xAC\"", "line 1:", "no key types the character U+20AC in \"\"1 \\xE2"},
+      {"\"caf\xC3\"", "line 1:", "no key types the character 0xC3 in \"\"caf\\xC3\"\""},
+      {"Enter \xEF\xBB\xBF", "line 1:", "no key types the character U+FEFF"},
       {"!ahead", "line 1:", "!ahead needs a key"},
       {"!ahead\nEnter", "line 1:", "!ahead needs a key"},
       {"!ahead Entr", "line 1:", "unknown key name \"Entr\""},

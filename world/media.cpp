@@ -1,6 +1,10 @@
 #include "world/media.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -22,20 +26,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string Write(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return out ? std::string() : "cannot write " + path.string();
-}
-
-std::string MakeDir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return ec ? "cannot create " + dir.string() + ": " + ec.message() : std::string();
-}
-
 Bytes Text(std::string_view s) {
   return Bytes(s.begin(), s.end());
 }
@@ -52,7 +42,7 @@ Bytes ScreenBlankerCom() {
              0xB4, 0x09,        // mov ah, 09h
              0xCD, 0x21,        // int 21h
              0xCD, 0x20};       // int 20h
-  b.insert(b.end(), notice.begin(), notice.end());
+  for (char c : notice) b.push_back(static_cast<uint8_t>(c));
   return b;
 }
 
@@ -120,8 +110,8 @@ Bytes CurrentSettings(std::initializer_list<std::string_view> settings) {
   return Text(s);
 }
 
-std::string WriteProgram(const std::filesystem::path& path, const pc::ProgramInfo& info) {
-  return Write(path, pc::BuildProgramFile(info));
+MediaFile Program(std::string name, const pc::ProgramInfo& info) {
+  return {std::move(name), pc::BuildProgramFile(info)};
 }
 
 void RunStandIn(pc::ProgramContext& ctx, const std::string& tag) {
@@ -140,13 +130,37 @@ void RunStandIn(pc::ProgramContext& ctx, const std::string& tag) {
 
 // The nine installed files but the data files, which differ between the disk and an earlier
 // installation.
-std::string WriteProductPrograms(const std::filesystem::path& dir) {
-  std::string err;
+std::vector<MediaFile> ProductPrograms() {
+  std::vector<MediaFile> files;
   for (const char* tag : {"QV", "QVMAIN", "QVNOTES"})
-    if (err.empty()) err = WriteProgram(dir / (std::string(tag) + ".EXE"), ProductStandIn(tag));
-  if (err.empty()) err = Write(dir / "QVDIM.COM", ScreenBlankerCom());
-  if (err.empty()) err = Write(dir / "QVSAVE.SCR", ScreenBlankerPicture());
-  return err;
+    files.push_back(Program(std::string(tag) + ".EXE", ProductStandIn(tag)));
+  files.push_back({"QVDIM.COM", ScreenBlankerCom()});
+  files.push_back({"QVSAVE.SCR", ScreenBlankerPicture()});
+  return files;
+}
+
+// The files as a host folder: each written whole, its modification time the stamp's.
+std::string WriteFolder(const std::filesystem::path& dir, const std::vector<MediaFile>& files,
+                        pc::DosStamp stamp) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+  timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(pc::DosStampToUnixSeconds(stamp));
+  for (const MediaFile& file : files) {
+    const std::filesystem::path path = dir / file.name;
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                static_cast<std::streamsize>(file.bytes.size()));
+      out.close();
+      if (!out) return "cannot write " + path.string();
+    }
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+      return "cannot stamp " + path.string() + ": " + std::strerror(errno);
+  }
+  return {};
 }
 
 }  // namespace
@@ -155,52 +169,58 @@ pc::ProgramInfo ProductStandIn(const std::string& tag) {
   return {tag, [tag](pc::ProgramContext& ctx) { RunStandIn(ctx, tag); }, {}};
 }
 
+std::vector<MediaFile> QuorvaneDiskFiles() {
+  std::vector<MediaFile> files = {Program("INSTALL.EXE", launcher::InstallProgram()),
+                                  Program("QVCOPY.EXE", qvcopy::QvCopyProgram())};
+  for (MediaFile& f : ProductPrograms()) files.push_back(std::move(f));
+  files.push_back({"QVKEYS.DBF", EmptyKeysFile()});
+  files.push_back({"QVUSERS.DBF",
+                   UserFile({{"SuperUser", "SUPERVISOR", "ALL"}}, convert::kUserFieldsPerRecord)});
+  files.push_back(
+      {"QVPROF", CurrentSettings({"colorMode=1", "qvpassDir=C:\\QVMAIN", "minPasswordLen=3",
+                                  "blankDelay=300", "logEnabled=1"})});
+  files.push_back({"QVLOG", LogFile({convert::FirstLogRecord()})});
+  return files;
+}
+
+std::vector<MediaFile> BootmoatDiskFiles() {
+  return {Program("BMOAT.EXE", BmoatStandIn())};
+}
+
+std::vector<MediaFile> EarlierInstallationFiles() {
+  std::vector<MediaFile> files = ProductPrograms();
+  files.push_back({"QVKEYS.DBF", EmptyKeysFile()});
+  // Three fields a record, plain settings separated by white space, plain log records.
+  files.push_back({"QVUSERS.DBF",
+                   UserFile({{"SuperUser", "SUPERVISOR", "ALL"}, {"MARY", "ACCOUNTS", "C:"}}, 3)});
+  files.push_back(
+      {"QVPROF",
+       Text("colorMode=0\r\nqvpassDir=C:\\QVMAIN\r\nminPasswordLen=3  blankDelay=120\r\n")});
+  files.push_back({"QVLOG", LogFile({PlainLogRecord("SuperUser", "10/01/91", "12:00:00", 'Y'),
+                                     PlainLogRecord("MARY", "03/14/94", "08:59:30", 'N')})});
+  return files;
+}
+
 std::string WriteQuorvaneDisk(const std::filesystem::path& dir) {
-  std::string err = MakeDir(dir);
-  if (err.empty()) err = WriteProgram(dir / "INSTALL.EXE", launcher::InstallProgram());
-  if (err.empty()) err = WriteProgram(dir / "QVCOPY.EXE", qvcopy::QvCopyProgram());
-  if (err.empty()) err = WriteProductPrograms(dir);
-  if (err.empty()) err = Write(dir / "QVKEYS.DBF", EmptyKeysFile());
-  if (err.empty())
-    err = Write(dir / "QVUSERS.DBF",
-                UserFile({{"SuperUser", "SUPERVISOR", "ALL"}}, convert::kUserFieldsPerRecord));
-  if (err.empty())
-    err = Write(dir / "QVPROF",
-                CurrentSettings({"colorMode=1", "qvpassDir=C:\\QVMAIN", "minPasswordLen=3",
-                                 "blankDelay=300", "logEnabled=1"}));
-  if (err.empty()) err = Write(dir / "QVLOG", LogFile({convert::FirstLogRecord()}));
-  return err;
+  return WriteFolder(dir, QuorvaneDiskFiles(), StampNow());
 }
 
 std::string WriteBootmoatDisk(const std::filesystem::path& dir) {
-  std::string err = MakeDir(dir);
-  if (err.empty()) err = WriteProgram(dir / "BMOAT.EXE", BmoatStandIn());
-  return err;
+  return WriteFolder(dir, BootmoatDiskFiles(), StampNow());
 }
 
 std::string WriteEarlierInstallation(const std::filesystem::path& dir) {
-  std::string err = MakeDir(dir);
-  if (err.empty()) err = WriteProductPrograms(dir);
-  if (err.empty()) err = Write(dir / "QVKEYS.DBF", EmptyKeysFile());
-  // Three fields a record, plain settings separated by white space, plain log records.
-  if (err.empty())
-    err = Write(dir / "QVUSERS.DBF",
-                UserFile({{"SuperUser", "SUPERVISOR", "ALL"}, {"MARY", "ACCOUNTS", "C:"}}, 3));
-  if (err.empty())
-    err =
-        Write(dir / "QVPROF",
-              Text("colorMode=0\r\nqvpassDir=C:\\QVMAIN\r\nminPasswordLen=3  blankDelay=120\r\n"));
-  if (err.empty())
-    err = Write(dir / "QVLOG", LogFile({PlainLogRecord("SuperUser", "10/01/91", "12:00:00", 'Y'),
-                                        PlainLogRecord("MARY", "03/14/94", "08:59:30", 'N')}));
-  return err;
+  return WriteFolder(dir, EarlierInstallationFiles(), StampNow());
 }
 
 std::string WriteMedia(const std::filesystem::path& dir) {
-  std::string err = WriteQuorvaneDisk(dir / "quorvane");
-  if (err.empty()) err = WriteBootmoatDisk(dir / "bootmoat");
-  if (err.empty()) err = WriteEarlierInstallation(dir / "earlier");
-  if (err.empty()) err = WriteMediaImages(dir);
+  // One moment for the whole set: the folders' files and the images' entries carry the same
+  // stamp.
+  const pc::DosStamp now = StampNow();
+  std::string err = WriteFolder(dir / "quorvane", QuorvaneDiskFiles(), now);
+  if (err.empty()) err = WriteFolder(dir / "bootmoat", BootmoatDiskFiles(), now);
+  if (err.empty()) err = WriteFolder(dir / "earlier", EarlierInstallationFiles(), now);
+  if (err.empty()) err = WriteMediaImages(dir, now);
   return err;
 }
 

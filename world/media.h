@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/programs.h"
 
@@ -17,6 +20,22 @@ namespace world {
 // (WriteMediaImages).
 // Returns an empty string, or what went wrong.
 std::string WriteMedia(const std::filesystem::path& dir);
+
+// One file of a disk: its DOS name ("QV.EXE", "QVPROF") and its bytes. Every file of the media
+// is an archive file in the root.
+struct MediaFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// The AUTOEXEC.BAT of the demo's fresh hard disk C: (and the web page's).
+inline constexpr std::string_view kHardDiskAutoexec =
+    "@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\;C:\\DOS\r\n";
+
+// What each disk holds; the folders and the images are written from these.
+std::vector<MediaFile> QuorvaneDiskFiles();
+std::vector<MediaFile> BootmoatDiskFiles();
+std::vector<MediaFile> EarlierInstallationFiles();
 
 std::string WriteQuorvaneDisk(const std::filesystem::path& dir);
 std::string WriteBootmoatDisk(const std::filesystem::path& dir);

@@ -5,13 +5,14 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "convert/log_file.h"
 #include "convert/scrambler.h"
 #include "convert/user_file.h"
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
 #include "qvcopy/shared/qvcopy_state.h"
 #include "world/standard_programs.h"
 
@@ -91,13 +92,13 @@ TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
   b.programs = StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = dir.path() / "quorvane";
+  a.path = dir.path() / "quorvane";
   b.Configure('A', a);
   b.Drive('C');
   auto m = b.Build('A');
   m->keyboard().SetSource(std::make_shared<pc::QueueKeySource>());
   try {
-    m->kernel().RunCommand("INSTALL");
+    pc::KernelOf(*m).RunCommand("INSTALL");
   } catch (const pc::KeysRanOut&) {
     // QVCOPY waits in its menu: the launcher got that far.
   }
@@ -134,6 +135,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     const char* image;
     const char* label;
   } cases[] = {{"quorvane", "quorvane.img", "QUORVANE"}, {"bootmoat", "bootmoat.img", "BOOTMOAT"}};
+  std::set<std::string> serials;  // each disk has its own
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const auto image = dir.path() / c.image;
@@ -145,6 +147,9 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     EXPECT_NE(listed.output.find(" Volume in drive : is " + std::string(c.label)),
               std::string::npos)
         << listed.output;
+    const size_t serial = listed.output.find("Volume Serial Number is ");
+    ASSERT_NE(serial, std::string::npos) << listed.output;
+    serials.insert(listed.output.substr(serial + 24, 9));
 
     // Every host file of the folder, copied out of the image by mcopy with its stamp.
     const auto out = dir.path() / (std::string(c.folder) + "-out");
@@ -171,6 +176,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     for (std::string line; std::getline(lines, line);)
       EXPECT_EQ(line.substr(0, 8), "  A     ") << line;
   }
+  EXPECT_EQ(serials.size(), 2u);
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ bool ScriptKeySource::DoMediaStep(const ScriptStep& s) {
   } else {
     return false;
   }
-  if (!err.empty() && error_.empty())
-    error_ = "key script line " + std::to_string(s.line) + ": " + err;
+  if (!err.empty() && error_.empty()) error_ = "line " + std::to_string(s.line) + ": " + err;
   return true;
 }
 

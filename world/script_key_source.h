@@ -31,7 +31,7 @@ class ScriptKeySource : public pc::KeySource {
   void Poll(pc::KeyboardBios& kb) override;
   uint16_t WaitForKey(pc::KeyboardBios& kb) override;
 
-  // The first failed media change, if any.
+  // The first failed media change, if any: "line N: " and why.
   const std::string& error() const { return error_; }
   size_t remaining() const { return steps_.size() - next_; }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace world {
 namespace {

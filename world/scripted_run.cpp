@@ -84,7 +84,7 @@ ScriptedRun RunScripted(pc::Machine& m, std::vector<ScriptStep> steps,
   m.keyboard().SetSource(source);
   ScriptedRun run;
   try {
-    run.exec = m.kernel().RunCommand(command);
+    run.exec = pc::KernelOf(m).RunCommand(command);
   } catch (const pc::KeysRanOut&) {
     run.keys_ran_out = true;
   }

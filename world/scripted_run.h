@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pc/events.h"
-#include "pc/kernel.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
 #include "world/key_script.h"
 #include "world/script_key_source.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 
 namespace frontend {
 

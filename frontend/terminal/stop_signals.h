@@ -22,6 +22,7 @@ namespace frontend {
 // whole run, and the terminal is given back as the stack unwinds.
 struct RunQuit {
   std::string reason;
+  bool by_user = false;  // from the F12 menu, not by a signal
 };
 
 // "stopped by SIGTERM": how a stop signal ends a run.

@@ -6,10 +6,10 @@
 #include <csignal>
 #include <string>
 
-#include "pc/dos_stamp.h"
-#include "pc/fat_format.h"
-#include "pc/fat_tools.h"
-#include "pc/test_pc.h"
+#include "harness/fat_tools.h"
+#include "harness/test_pc.h"
+#include "pc/drives/dos_stamp.h"
+#include "pc/drives/fat_format.h"
 
 namespace frontend {
 namespace {
@@ -49,7 +49,7 @@ TEST(StopSignals, AHeadlessRunEndsInOrderOnASignal) {
       auto m = b.Build();
       signals.EndRunsOn(*m);
       try {
-        m->kernel().RunCommand("STOPME");
+        pc::KernelOf(*m).RunCommand("STOPME");
         ADD_FAILURE() << "the run did not stop";
       } catch (const RunQuit& q) {
         EXPECT_EQ(q.reason, "stopped by SIGTERM");

@@ -2,7 +2,7 @@
 // ncurses terminal implements it; tests use a scripted one.
 #pragma once
 
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 
 namespace frontend {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "frontend/terminal/screen_dump.h"
 #include "pc/bios_keys.h"
+#include "pc/code_page_437.h"
 
 namespace frontend {
 
@@ -162,23 +162,6 @@ std::optional<uint16_t> AltKey(uint8_t c) {
   return std::nullopt;
 }
 
-// The code page 437 byte (80h-FFh) that shows `cp`, for typed text outside ASCII.
-std::optional<uint8_t> Cp437ByteFor(char32_t cp) {
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    if (Cp437ToCodePoint(static_cast<uint8_t>(b)) == cp) return static_cast<uint8_t>(b);
-  }
-  switch (cp) {
-    case 0x03B2:  // beta, drawn by the sharp s
-      return 0xE1;
-    case 0x03D5:  // the other phi
-      return 0xED;
-    case 0x2208:  // element of, drawn by the epsilon
-      return 0xEE;
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace
 
 void KeyDecoder::Feed(uint8_t byte, std::vector<TerminalKey>& out) {
@@ -229,7 +212,7 @@ void KeyDecoder::Feed(uint8_t byte, std::vector<TerminalKey>& out) {
       code_point_ = code_point_ << 6 | (byte & 0x3F);
       if (--utf8_left_ == 0) {
         state_ = State::kGround;
-        if (auto b = Cp437ByteFor(code_point_)) out.push_back(Bios(*b));
+        if (auto b = pc::Cp437ByteFor(code_point_)) out.push_back(Bios(*b));
       }
       return;
   }

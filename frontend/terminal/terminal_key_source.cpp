@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 #include "pc/machine.h"
 
 namespace frontend {
@@ -171,7 +171,7 @@ void TerminalKeySource::RunMenu() {
           open = false;
           break;
         case MediaChooser::Outcome::kQuit:
-          throw RunQuit{"ended from the F12 menu"};
+          throw RunQuit{"ended from the F12 menu", true};
         case MediaChooser::Outcome::kChange: {
           std::string error =
               setup_.change_medium

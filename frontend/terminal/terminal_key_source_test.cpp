@@ -6,7 +6,7 @@
 #include <deque>
 #include <string_view>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {

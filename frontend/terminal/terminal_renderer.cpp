@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "frontend/terminal/screen_dump.h"
+#include "frontend/screen/screen_dump.h"
 
 namespace frontend {
 

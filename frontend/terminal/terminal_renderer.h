@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/terminal/screen_model.h"
+#include "frontend/screen/screen_model.h"
 
 namespace frontend {
 

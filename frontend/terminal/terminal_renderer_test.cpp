@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "pc/test_pc.h"
+#include "harness/test_pc.h"
 
 namespace frontend {
 namespace {

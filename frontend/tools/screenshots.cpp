@@ -6,13 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "frontend/psf_font.h"
-#include "frontend/screen_picture.h"
-#include "frontend/terminal/screen_model.h"
-#include "pc/dos_file_calls.h"
-#include "pc/kernel.h"
+#include "frontend/console_font.h"
+#include "frontend/png_file.h"
+#include "frontend/screen/screen_model.h"
+#include "harness/test_pc.h"
+#include "pc/dosfs/dos_file_calls.h"
+#include "pc/drives/host_folder.h"
+#include "pc/kernel/kernel.h"
 #include "pc/machine.h"
-#include "pc/test_pc.h"
 #include "world/key_script.h"
 #include "world/media.h"
 #include "world/script_key_source.h"
@@ -27,12 +28,13 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
         const std::string& script, const std::string& scan_shot, const frontend::Cp437Font& font) {
   pc::MachineConfig config;
   pc::Machine machine(config, world::StandardPrograms());
-  pc::DriveTable drives;
+  pc::BootDos(machine);
+  pc::DriveTable drives(pc::HostFolders());
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
-  a.folder = pc_dir / "media" / "quorvane";
+  a.path = pc_dir / "media" / "quorvane";
   pc::DriveConfig c;
-  c.folder = pc_dir / "c";
+  c.path = pc_dir / "c";
   if (!drives.Configure('A', a).empty() || !drives.Configure('C', c).empty()) return 1;
   pc::DosFileCalls::Install(machine, std::move(drives), 0);
 

@@ -1,8 +1,8 @@
 #include "qvcopy/shared/autoexec_names.h"
 
-#include "dos/error_state.h"
-#include "dos/file_services.h"
 #include "qvcopy/shared/service_erase.h"
+#include "services/error_state.h"
+#include "services/file_services.h"
 
 namespace qvcopy {
 
@@ -10,8 +10,8 @@ namespace {
 
 // -1 there, 0 not there, 1 the search failed.
 int Presence(QvCopy& q, std::string_view path) {
-  const bool there = dos::FileExists(q.dos, path) != 0;
-  if (dos::DosFailed(q.dos)) return 1;
+  const bool there = services::FileExists(q.dos, path) != 0;
+  if (services::DosFailed(q.dos)) return 1;
   return there ? -1 : 0;
 }
 
@@ -21,19 +21,19 @@ void RepairStoppedAutoexec(QvCopy& q) {
   if (Presence(q, kAutoexec) == 0) {
     for (std::string_view whole : {kNewAutoexec, kReturningBackup}) {
       if (Presence(q, whole) != -1) continue;
-      dos::RenameFile(q.dos, whole, kAutoexec);
-      if (dos::DosFailed(q.dos)) return;
+      services::RenameFile(q.dos, whole, kAutoexec);
+      if (services::DosFailed(q.dos)) return;
       break;
     }
   }
   if (Presence(q, kReturningBackup) == -1 && Presence(q, kAutoexecBackup) == 0) {
-    dos::RenameFile(q.dos, kReturningBackup, kAutoexecBackup);
-    if (dos::DosFailed(q.dos)) return;
+    services::RenameFile(q.dos, kReturningBackup, kAutoexecBackup);
+    if (services::DosFailed(q.dos)) return;
   }
   if (Presence(q, kEarlierBackup) != -1) return;
   const int backup = Presence(q, kAutoexecBackup);
   if (backup == 0) {
-    dos::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
+    services::RenameFile(q.dos, kEarlierBackup, kAutoexecBackup);
   } else if (backup == -1) {
     EraseWithinServices(q, kEarlierBackup);
   }

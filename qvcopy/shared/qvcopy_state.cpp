@@ -1,6 +1,6 @@
 #include "qvcopy/shared/qvcopy_state.h"
 
-#include "dos/exit_code.h"
+#include "services/exit_code.h"
 #include "ui/console.h"
 #include "ui/console_dos.h"
 
@@ -12,7 +12,7 @@ QvCopy::QvCopy(pc::ProgramContext& context)
   // DOS's prompt has one.
   ui.set_exit_code = [this](uint8_t code) {
     ui::ShowCursor(ui);
-    dos::SetExitCode(dos, code);
+    services::SetExitCode(dos, code);
   };
   dos.free_memory = [this] { return ui::FreeMemory(ui); };
   dos.free_string_storage = [this] { return ui::FreeStringStorage(ui); };

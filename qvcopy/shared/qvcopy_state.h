@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/services_state.h"
 #include "pc/programs.h"
+#include "services/services_state.h"
 #include "ui/screen_state.h"
 
 namespace qvcopy {
@@ -20,6 +20,13 @@ inline constexpr std::array<std::string_view, 9> kFileList = {
     "QVUSERS.DBF", "QVPROF.",    "QVLOG.",    "QVNOTES.EXE",
 };
 
+// How far a removal has come, as its journal on C: records it (removal/removal_journal.h).
+enum class RemovalStage : uint8_t {
+  kNone,     // no journal
+  kErasing,  // the product's files are being erased; the AUTOEXEC.BAT step is still to come
+  kHandOff,  // the AUTOEXEC.BAT step is settled; only the Bootmoat hand-off is left
+};
+
 // QVCOPY's program-wide state: made when DOS loads the program, gone when it ends. The
 // installation and the removal dialogue share it. Made, it has its hooks wired: an exit code
 // goes to DOS with the cursor shown again, and the DOS services ask the console for the free
@@ -30,8 +37,8 @@ struct QvCopy {
   QvCopy& operator=(const QvCopy&) = delete;
 
   pc::ProgramContext& ctx;
-  ui::Screen ui;      // screen, windows, message box, editor; LastKey, EditKey, MsgLine, MsgCount
-  dos::Services dos;  // ServiceError and the DOS services' buffers; ExitCode
+  ui::Screen ui;  // screen, windows, message box, editor; LastKey, EditKey, MsgLine, MsgCount
+  services::Services dos;  // ServiceError and the DOS services' buffers; ExitCode
 
   std::array<std::string, 9> file_list;  // FileList, filled at start-up from kFileList
 
@@ -55,6 +62,13 @@ struct QvCopy {
   char saved_drive = 0;      // SavedDrive: the current drive before the scan
   // Product files that were found in TargetDir but are still there after their erase.
   std::vector<std::string> files_not_erased;
+  // The removal's journal on C:: the stage its name gives (kNone: no journal there) and the
+  // directory it names (empty when it names none that can be taken).
+  RemovalStage journal_stage = RemovalStage::kNone;
+  std::string journal_dir;
+  // TargetDir is the directory of a stopped removal whose QVMAIN.EXE is gone: this run finishes
+  // that removal.
+  bool finishes_stopped_removal = false;
 };
 
 }  // namespace qvcopy

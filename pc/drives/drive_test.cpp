@@ -1,0 +1,97 @@
+#include "pc/drives/drive.h"
+
+#include <gtest/gtest.h>
+
+#include "harness/test_pc.h"
+#include "pc/drives/host_folder.h"
+
+namespace pc {
+namespace {
+
+using testing::Config;
+using testing::ReadHostFile;
+using testing::TempDir;
+using testing::WriteHostFile;
+
+TEST(DriveTable, ConfiguresDrivesWithTheirFormats) {
+  TempDir a, c;
+  DriveTable drives(HostFolders());
+  EXPECT_EQ(drives.Configure('A', Config(DriveKind::kFloppy, a.path())), "");
+  EXPECT_EQ(drives.Configure('b', Config(DriveKind::kFloppy)), "");  // empty drive
+  DriveConfig hard = Config(DriveKind::kHard, c.path());
+  hard.size_bytes = 100u << 20;
+  hard.root_entries = 256;
+  EXPECT_EQ(drives.Configure('C', hard), "");
+  ASSERT_NE(drives.Find(0), nullptr);
+  EXPECT_EQ(drives.Find(0)->geometry(), (DiskGeometry{512, 1, 2847, 224}));
+  ASSERT_NE(drives.Find(1), nullptr);
+  EXPECT_EQ(drives.Find(1)->medium(), nullptr);
+  EXPECT_TRUE(drives.Find(1)->removable());
+  EXPECT_EQ(drives.Find(2)->geometry().sectors_per_cluster, 4);
+  EXPECT_EQ(drives.Find(2)->geometry().root_entries, 256);
+  EXPECT_EQ(drives.Find(2)->medium()->Geometry(), drives.Find(2)->geometry());
+  EXPECT_EQ(drives.Find(3), nullptr);
+  EXPECT_EQ(drives.LetterCount(), 5);
+  TempDir g;
+  EXPECT_EQ(drives.Configure('G', Config(DriveKind::kHard, g.path())), "");
+  EXPECT_EQ(drives.LetterCount(), 7);
+}
+
+TEST(DriveTable, RefusesConfigurationsThatCannotWork) {
+  TempDir a, c;
+  std::filesystem::create_directory(c.path() / "INNER");
+  DriveTable drives(HostFolders());
+  ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
+  DriveConfig odd_clusters = Config(DriveKind::kHard, a.path());
+  odd_clusters.sectors_per_cluster = 3;
+  struct Case {
+    char letter;
+    DriveConfig config;
+  } cases[] = {
+      {'1', Config(DriveKind::kHard, a.path())},
+      {'D', Config(DriveKind::kHard)},                          // no folder
+      {'D', Config(DriveKind::kHard, a.path() / "none")},       // missing folder
+      {'D', Config(DriveKind::kHard, c.path())},                // C:'s folder
+      {'D', Config(DriveKind::kHard, c.path() / "INNER")},      // inside C:
+      {'D', Config(DriveKind::kHard, c.path().parent_path())},  // holds C:
+      {'D', odd_clusters},
+  };
+  for (const Case& k : cases) {
+    EXPECT_NE(drives.Configure(k.letter, k.config), "") << k.letter << " " << k.config.path;
+    EXPECT_EQ(drives.Find(3), nullptr);
+  }
+}
+
+TEST(DriveTable, MediaChangesKeepTheSameDiskForOpenFiles) {
+  TempDir one, two;
+  DriveTable drives(HostFolders());
+  ASSERT_EQ(drives.Configure('A', Config(DriveKind::kFloppy, one.path())), "");
+  Drive& a = *drives.Find(0);
+  std::shared_ptr<Medium> first = a.medium();
+  const uint32_t changes = a.media_changes();
+
+  EXPECT_EQ(drives.Eject('A'), "");
+  EXPECT_EQ(a.medium(), nullptr);
+  EXPECT_EQ(drives.Insert('A', two.path(), true), "");
+  EXPECT_NE(a.medium()->Identity(), first->Identity());
+  EXPECT_TRUE(a.write_protected());
+  EXPECT_EQ(drives.Insert('A', one.path(), false), "");
+  EXPECT_EQ(a.medium(), first);  // still held: the same medium object comes back
+  EXPECT_EQ(a.media_changes(), changes + 3);
+
+  EXPECT_NE(drives.Insert('C', one.path(), false), "");  // no floppy drive C:
+  EXPECT_NE(drives.Eject('Q'), "");
+}
+
+TEST(DriveTable, FaultsGoToTheirDrive) {
+  TempDir c;
+  DriveTable drives(HostFolders());
+  ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
+  EXPECT_EQ(drives.AddFault("C:full-after=10"), "");
+  EXPECT_EQ(drives.Find(2)->faults().bytes_left(), 10u);
+  EXPECT_NE(drives.AddFault("D:full-after=10"), "");
+  EXPECT_NE(drives.AddFault("C:nonsense"), "");
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,134 @@
+// The web module under node against the native qvpc: the README's installation and removal give
+// the same final screens (text and attributes) and the same C: image bytes, and a run typed key
+// by key in the module is recorded as a key script that replays natively to the same end.
+//
+// node web/engine_test.js --qvpc QVPC --site build/web --media MEDIA --examples examples --work DIR
+// (MEDIA: the native build's media, for the key scripts' $QVPC_MEDIA)
+'use strict';
+const assert = require('assert');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+for (const need of ['qvpc', 'site', 'media', 'examples', 'work']) {
+  if (!args[need]) throw new Error('give --' + need);
+}
+if (!fs.existsSync(path.join(args.site, 'qvpc.wasm')))
+  throw new Error(args.site + ' has no qvpc.wasm: run make web first');
+const { QvpcEngine } = require(path.resolve(args.site, 'engine.js'));
+
+const work = fs.mkdtempSync(path.join(args.work, 'web-engine-'));
+const file = (name) => path.join(work, name);
+
+// A blank 32 MB FAT16 disk with an AUTOEXEC.BAT, made by dosfstools and mtools: both PCs start
+// from these very bytes.
+function FreshHardDisk() {
+  const image = file('fresh.img');
+  execFileSync('mkfs.fat', ['-C', '-F', '16', '-i', '1994C0DE', '-n', 'HARDDISK', image, '32768'],
+               { stdio: 'pipe' });
+  fs.writeFileSync(file('AUTOEXEC.BAT'), '@ECHO OFF\r\nPATH C:\\DOS\r\n');
+  execFileSync('mcopy', ['-i', image, '-m', file('AUTOEXEC.BAT'), '::AUTOEXEC.BAT'],
+               { stdio: 'pipe', env: Object.assign({}, process.env, { MTOOLS_SKIP_CHECK: '1' }) });
+  return fs.readFileSync(image);
+}
+
+// The native run: its final screen and attributes; the image is changed in place.
+function NativeRun(keys, image) {
+  const screen = file('native.screen');
+  const attrs = file('native.attrs');
+  try {
+    execFileSync(args.qvpc, ['run', '--drive', 'A:' + path.join(args.site, 'quorvane.img'),
+                             '--drive', 'C:' + image, '--keys', keys, '--screen', screen,
+                             '--attrs', attrs, 'A:INSTALL'],
+                 { stdio: 'pipe', env: Object.assign({}, process.env, { QVPC_MEDIA: args.media }) });
+  } catch (e) {
+    throw new Error('qvpc run failed: ' + e.stderr);
+  }
+  return { text: fs.readFileSync(screen, 'utf8'), attrs: fs.readFileSync(attrs, 'utf8') };
+}
+
+// Types the steps of a key script one at a time, each when the program waits for it, as a person
+// at the page would; !insert puts in the module's own Bootmoat disk.
+async function TypeByHand(engine, steps) {
+  for (const step of steps) {
+    await engine.nextWait();
+    if (step.insert) {
+      assert.strictEqual(engine.insert('A', engine.media('bootmoat'), '$QVPC_MEDIA/bootmoat.img'), '');
+    } else {
+      assert.ok(engine.key(engine.keyWord(step.key)), 'the key ' + step.key + ' was taken');
+    }
+  }
+}
+
+function Check(what, web, native) {
+  assert.strictEqual(web.text, native.text, what + ': the screens differ');
+  assert.strictEqual(web.attrs, native.attrs, what + ': the attributes differ');
+}
+
+async function Main() {
+  const engine = await QvpcEngine.load({ dir: args.site });
+  const fresh = FreshHardDisk();
+
+  // The installation, played from the README's key script.
+  const install = path.join(args.examples, 'fresh-install.keys');
+  // Both PCs get the same A:, the one make web wrote (the files' stamps are copied to C:).
+  const quorvane = fs.readFileSync(path.join(args.site, 'quorvane.img'));
+  const run = engine.start({ drives: { A: quorvane, C: fresh }, realTime: false,
+                             keys: fs.readFileSync(install, 'utf8') });
+  const installed = await run.ended;
+  assert.strictEqual(installed.ended, 'exit', installed.error);
+  assert.strictEqual(installed.exit, 0);
+  const webInstall = { text: engine.screenText(), attrs: engine.screenAttrs() };
+  const webC = engine.image('C');
+  fs.writeFileSync(file('web-c.img'), webC);
+  fs.writeFileSync(file('native-c.img'), fresh);
+  Check('installation', webInstall, NativeRun(install, file('native-c.img')));
+  assert.ok(Buffer.compare(Buffer.from(webC), fs.readFileSync(file('native-c.img'))) === 0,
+            'installation: the C: images differ');
+  assert.ok(installed.programs.includes('QVCOPY.EXE ended with return code 131'), installed.programs);
+  assert.ok(installed.drives.includes('  added C:\\QVMAIN\\QV.EXE (544 bytes)'), installed.drives);
+  assert.ok(installed.drives.some((l) => l.startsWith('  added C:\\BMDRVR.SYS')), installed.drives);
+
+  // The removal, typed key by key into the module and recorded.
+  const removal = path.join(args.examples, 'removal.keys');
+  const steps = [];
+  for (const line of fs.readFileSync(removal, 'utf8').split('\n')) {
+    const token = line.replace(/#.*/, '').trim();
+    if (token.startsWith('!insert')) steps.push({ insert: true });
+    else if (token) steps.push({ key: token });
+  }
+  const removing = engine.start({ drives: { A: quorvane, C: webC }, realTime: false });
+  await TypeByHand(engine, steps);
+  const removed = await removing.ended;
+  assert.strictEqual(removed.ended, 'exit', removed.error);
+  const webRemoval = { text: engine.screenText(), attrs: engine.screenAttrs() };
+  Check('removal', webRemoval, NativeRun(removal, file('native-c.img')));
+  assert.ok(Buffer.compare(Buffer.from(engine.image('C')), fs.readFileSync(file('native-c.img'))) === 0,
+            'removal: the C: images differ');
+
+  // What the module recorded replays natively to the same screen and disk.
+  const recorded = file('recorded.keys');
+  fs.writeFileSync(recorded, engine.recording());
+  fs.writeFileSync(file('replayed-c.img'), webC);
+  Check('the recorded removal', webRemoval, NativeRun(recorded, file('replayed-c.img')));
+  assert.ok(Buffer.compare(Buffer.from(engine.image('C')), fs.readFileSync(file('replayed-c.img'))) === 0,
+            'the recorded removal: the C: images differ');
+  assert.match(engine.recording(), /!insert A: "?\$QVPC_MEDIA\/bootmoat\.img"?\n/);
+}
+
+// A run that stalls leaves node nothing to wait for, and node would end as if all went well.
+process.exitCode = 1;
+process.on('exit', (code) => {
+  if (code !== 0) console.error('web engine: the test did not finish (files in ' + work + ')');
+});
+Main().then(() => {
+  process.exitCode = 0;
+  fs.rmSync(work, { recursive: true, force: true });
+  console.log('web engine: installation, removal and recording as the native run');
+}).catch((e) => {
+  console.error(e.stack || e);
+  console.error('(the files are in ' + work + ')');
+  process.exit(1);
+});

@@ -1,0 +1,120 @@
+// A whole installation typed into the page in headless Chromium, as a person does it: keys on the
+// keyboard, the Bootmoat disk from A:'s disk menu, C: downloaded at the end. The canvas at the main
+// menu, the path screen and the end must be the pictures `qvpc run --png` draws of the same screens,
+// pixel for pixel; the downloaded C: must be what the native run leaves, hold the installation for
+// mtools and pass fsck.fat -n; and the key script the page records must replay natively to the
+// same last screen and the same C:.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const h = require('./harness');
+
+// The screens of the road through the installation: the key a person types there and a text
+// that shows that the program waits on that screen.
+const kRoad = [
+  ['Enter', 'you should'],                       // the warning
+  ['Enter', 'Ready to install Quorvane'],        // the path screen: accept C:\QVMAIN
+  ['Enter', 'which floppy drive contains'],      // the source drive A:
+  ['Space', 'Insert the Quorvane disk'],         // the disk is in
+  ['Enter', 'color monitor'],                    // Y
+  ['Enter', 'Do you want your AUTOEXEC.BAT'],    // Y
+  ['Enter', 'ready to install the hard disk protection'],
+];
+
+// The same road natively, with pictures of the screens compared.
+const kNativeScript = `
+!dump menu
+I
+Enter
+!dump path
+Enter Enter Space Enter Enter Enter
+!insert A: $QVPC_MEDIA/bootmoat.img
+Space
+`;
+
+h.withPage(async ({ config, scratch, server, browser }) => {
+  const downloads = path.join(scratch, 'downloads');
+  fs.mkdirSync(downloads);
+  const page = await h.openPage(browser, `${server.url}?clock=virtual&blink=off`, downloads);
+  const pictures = {};
+
+  await h.screenShows(page, 'Install Program on Hard-Drive');
+  pictures.menu = await h.canvasPixels(page);
+  // The disks this run starts from, for the native runs: the hard disks, and the Quorvane disk,
+  // whose files' stamps the installation copies.
+  await page.click('#download-start');
+  const cStart = await h.downloaded(downloads, 'c-start.img');
+  const dStart = await h.downloaded(downloads, 'd-start.img');
+  await page.click('[data-download="A"]');
+  const aStart = await h.downloaded(downloads, 'a.img');
+
+  await page.keyboard.press('KeyI');
+  for (const [key, shows] of kRoad) {
+    await h.screenShows(page, shows);
+    if (shows.startsWith('Ready')) pictures.path = await h.canvasPixels(page);
+    await page.keyboard.press(key);
+  }
+  await h.screenShows(page, 'Insert the BMOAT PROGRAM DISK');
+  await page.select('#drive-A', 'bootmoat');
+  await page.focus('#keyboard');
+  await page.keyboard.press('Space');
+  await page.waitForSelector('#summary:not([hidden])');
+  await h.screenShows(page, 'Bootmoat stand-in');
+  pictures.end = await h.canvasPixels(page);
+  const pageScreen = await page.evaluate(() => window.qvpcPage.engine.screenText());
+  const summary = await page.$eval('#summary-text', (e) => e.textContent);
+  assert.match(summary, /ended with return code 0/);
+  assert.match(summary, /QVMAIN/);
+
+  await page.click('[data-download="C"]');
+  const cPage = await h.downloaded(downloads, 'c.img');
+  await page.click('#record');
+  const recording = (await h.downloaded(downloads, 'run.keys')).toString();
+
+  // Natively: the same screens as pictures, and the C: the same road leaves.
+  const native = path.join(scratch, 'native');
+  fs.mkdirSync(native);
+  fs.writeFileSync(path.join(scratch, 'a.img'), aStart);
+  fs.writeFileSync(path.join(native, 'road.keys'), kNativeScript);
+  fs.writeFileSync(path.join(native, 'c.img'), cStart);
+  fs.writeFileSync(path.join(native, 'd.img'), dStart);
+  const env = { QVPC_MEDIA: config.webDir };
+  const drives = ['--drive', `A:${path.join(scratch, 'a.img')}`, '--drive', 'B:empty',
+                  '--drive', 'C:c.img', '--drive', 'D:d.img'];
+  const road = h.qvpc(config, ['run', ...drives, '--keys', 'road.keys', '--png', 'end.png', '--screen', 'end.screen', 'A:INSTALL'], native, env);
+  assert.strictEqual(road.status, 0, road.out);
+  for (const name of ['menu', 'path', 'end']) {
+    const png = h.decodePng(fs.readFileSync(path.join(native, `${name}.png`)));
+    const differing = h.differingPixels(pictures[name], png);
+    console.log(`${name}: ${png.width}x${png.height}, ${differing} pixels differ`);
+    assert.strictEqual(differing, 0, `the canvas at the ${name} screen is not qvpc's picture`);
+  }
+  assert.strictEqual(pageScreen, fs.readFileSync(path.join(native, 'end.screen'), 'utf8'));
+  assert.ok(cPage.equals(fs.readFileSync(path.join(native, 'c.img'))), 'the downloaded C: is not the native run\'s');
+
+  // The downloaded C: as mtools and fsck.fat see it.
+  const cFile = path.join(scratch, 'c.img');
+  fs.writeFileSync(cFile, cPage);
+  const { listing, fsck } = h.checkImage(cFile);
+  console.log(listing);
+  for (const name of ['Directory for ::/QVMAIN', 'QV       EXE', 'QVMAIN   EXE', 'QVPROF', 'QVUSERS  DBF',
+                      'AUTOEXEC BAT', 'AUTOEXEC QV', 'BMDRVR   SYS']) {
+    assert.ok(listing.includes(name), `mdir shows no ${name}`);
+  }
+  console.log(fsck.out);
+  assert.strictEqual(fsck.status, 0, fsck.out);
+
+  // The page's recording, replayed natively on the disks the page started from.
+  const replay = path.join(scratch, 'replay');
+  fs.mkdirSync(replay);
+  fs.writeFileSync(path.join(replay, 'run.keys'), recording);
+  fs.writeFileSync(path.join(replay, 'c.img'), cStart);
+  fs.writeFileSync(path.join(replay, 'd.img'), dStart);
+  const again = h.qvpc(config, ['run', ...drives, '--keys', 'run.keys', '--screen', 'end.screen', 'A:INSTALL'], replay, env);
+  assert.strictEqual(again.status, 0, again.out);
+  assert.strictEqual(fs.readFileSync(path.join(replay, 'end.screen'), 'utf8'), pageScreen);
+  assert.ok(fs.readFileSync(path.join(replay, 'c.img')).equals(cPage), 'the replayed C: is not the page\'s');
+  assert.ok(fs.readFileSync(path.join(replay, 'd.img')).equals(dStart), 'the replay changed D:');
+});

@@ -1,0 +1,54 @@
+// The README's pictures of the page (`make web-screenshots`): the page in headless Chromium at the
+// main menu, at the installation's path screen and at the end of an installation, written to
+// docs/web-main-menu.png, docs/web-install-path.png and docs/web-end.png.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const h = require('../test/harness');
+
+const kRoad = [['Enter', 'you should'], ['Enter', 'Ready to install Quorvane'], ['Enter', 'which floppy drive'],
+               ['Space', 'Insert the Quorvane disk'], ['Enter', 'color monitor'], ['Enter', 'AUTOEXEC.BAT'],
+               ['Enter', 'ready to install the hard disk protection']];
+
+async function main() {
+  const config = h.setUp();
+  const docs = path.join(h.kSource, 'docs');
+  const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'qvpc-page-shots-'));
+  const server = await h.startServer(config.webDir);
+  const browser = await h.launchBrowser(config, path.join(scratch, 'profile'));
+  try {
+    const page = await h.openPage(browser, `${server.url}?clock=virtual&blink=off`, scratch);
+    await page.setViewport({ width: 1240, height: 720 });
+    const shot = async (name) => {
+      await h.canvasPixels(page); // drawn
+      await page.screenshot({ path: path.join(docs, name) });
+      console.log(`wrote docs/${name}`);
+    };
+    await h.screenShows(page, 'Install Program on Hard-Drive');
+    await shot('web-main-menu.png');
+    await page.keyboard.press('KeyI');
+    for (const [key, shows] of kRoad) {
+      await h.screenShows(page, shows);
+      if (shows.startsWith('Ready')) await shot('web-install-path.png');
+      await page.keyboard.press(key);
+    }
+    await h.screenShows(page, 'Insert the BMOAT PROGRAM DISK');
+    await page.select('#drive-A', 'bootmoat');
+    await page.focus('#keyboard');
+    await page.keyboard.press('Space');
+    await page.waitForSelector('#summary:not([hidden])');
+    await h.canvasPixels(page);
+    await page.screenshot({ path: path.join(docs, 'web-end.png'), fullPage: true });
+    console.log('wrote docs/web-end.png');
+  } finally {
+    await browser.close();
+    server.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
