@@ -12,7 +12,7 @@
 namespace frontend {
 namespace {
 
-using pc::testing::ReadHostFile;
+using harness::ReadHostFile;
 
 void Spit(const std::filesystem::path& p, const std::string& s) {
   std::ofstream out(p, std::ios::binary);
@@ -44,7 +44,7 @@ class RunTest : public ::testing::Test {
   std::string Out(const std::string& name) { return (dir_.path() / name).string(); }
   std::string Read(const std::string& name) { return ReadHostFile(dir_.path() / name); }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
   std::filesystem::path drive_;
   std::ostringstream err_;
 };
