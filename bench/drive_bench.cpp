@@ -134,7 +134,7 @@ int QvcopyCode(pc::Machine& m) {
 }
 
 // Runs A:INSTALL on the keys of a script; the PC has A: and C: on the given folders.
-std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::path& media,
+std::unique_ptr<pc::Machine> RunInstall(harness::PcBuilder& b, const fs::path& media,
                                         std::string_view script) {
   auto m = b.Build('A');
   world::ScriptKeySource::Actions actions;
@@ -151,10 +151,10 @@ std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::pat
 }
 
 // The program disk in A:, C: on the given folder.
-void SetUpDrives(pc::testing::PcBuilder& b, const fs::path& media, const fs::path& c) {
+void SetUpDrives(harness::PcBuilder& b, const fs::path& media, const fs::path& c) {
   b.programs = world::StandardPrograms();
-  b.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, media / "quorvane"));
-  b.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c));
+  b.Configure('A', harness::Config(pc::DriveKind::kFloppy, media / "quorvane"));
+  b.Configure('C', harness::Config(pc::DriveKind::kHard, c));
 }
 
 // directories new directories, each in a random one of those made so far that lies less than
@@ -187,13 +187,13 @@ void Search(benchmark::State& state, const fs::path& media, const fs::path& c,
   for (const auto& host : hosts) names.push_back(host.first);
   Paired paired(state, names);
   for (auto _ : state) {
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     SetUpDrives(b, media, c_image.empty() ? c : c_image);
     const Clock::time_point start = Clock::now();
     std::unique_ptr<pc::Machine> m =
         RunInstall(b, media, "R Enter");  // the keys run out at the box
     paired.Ours(Seconds(start));
-    if (pc::testing::ScreenRow(*m, 11).find("Quorvane not found in drive C:") == std::string::npos)
+    if (harness::ScreenRow(*m, 11).find("Quorvane not found in drive C:") == std::string::npos)
       state.SkipWithError("the search did not end in its \"not found\" box");
     for (size_t i = 0; i < hosts.size(); ++i) {
       const bool mtools = hosts[i].second.front() == "mdir";
@@ -204,7 +204,7 @@ void Search(benchmark::State& state, const fs::path& media, const fs::path& c,
 }
 
 void Search(benchmark::State& state, const std::function<void(const fs::path&)>& make) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   fs::create_directory(c);
@@ -214,10 +214,10 @@ void Search(benchmark::State& state, const std::function<void(const fs::path&)>&
 
 // A bare FAT16 file system of `megabytes` in `image`, holding a copy of the folder's tree.
 bool MakeImage(const fs::path& image, const fs::path& folder, int megabytes) {
-  const fs::path mkfs = pc::testing::FindTool("mkfs.fat");
-  const fs::path mcopy = pc::testing::FindTool("mcopy");
+  const fs::path mkfs = harness::FindTool("mkfs.fat");
+  const fs::path mcopy = harness::FindTool("mcopy");
   if (mkfs.empty() || mcopy.empty()) return false;
-  if (pc::testing::RunTool(mkfs,
+  if (harness::RunTool(mkfs,
                            {"-F", "16", "-C", image.string(), std::to_string(megabytes * 1024)})
           .exit_code != 0)
     return false;
@@ -225,7 +225,7 @@ bool MakeImage(const fs::path& image, const fs::path& folder, int megabytes) {
   for (const fs::directory_entry& e : fs::directory_iterator(folder))
     args.push_back(e.path().string());
   args.push_back("::/");
-  return args.size() == 4 || pc::testing::RunTool(mcopy, args).exit_code == 0;
+  return args.size() == 4 || harness::RunTool(mcopy, args).exit_code == 0;
 }
 
 void BM_SearchTree(benchmark::State& state) {
@@ -234,7 +234,7 @@ void BM_SearchTree(benchmark::State& state) {
 BENCHMARK(BM_SearchTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SearchTreeImage(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   fs::create_directory(c);
@@ -307,7 +307,7 @@ void UpdateLog(benchmark::State& state, const fs::path& media, const fs::path& c
   Paired paired(state);
   for (auto _ : state) {
     prepare();
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     SetUpDrives(b, media, c);
     std::unique_ptr<pc::Machine> m = b.Build('C');
     convert::DirectoryBuffer buffer{};
@@ -327,7 +327,7 @@ void UpdateLog(benchmark::State& state, const fs::path& media, const fs::path& c
 }
 
 void BM_UpdateLog(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   const std::vector<uint8_t> log = EarlierLog();
@@ -339,7 +339,7 @@ void BM_UpdateLog(benchmark::State& state) {
 BENCHMARK(BM_UpdateLog)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_UpdateLogImage(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path tree = dir.path() / "tree";
   WriteEarlierInstallation(dir.path(), tree / "QVMAIN", EarlierLog());
@@ -359,7 +359,7 @@ constexpr std::string_view kInstall =
     "I Enter Enter Enter Space Enter Enter Enter !insert A: bootmoat Space";
 
 void BM_Install(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path files = dir.path() / "files";
   fs::create_directory(files);
@@ -374,7 +374,7 @@ void BM_Install(benchmark::State& state) {
     fs::remove_all(c);
     fs::create_directory(c);
     const Clock::time_point start = Clock::now();
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     SetUpDrives(b, dir.path(), c);
     std::unique_ptr<pc::Machine> m = RunInstall(b, dir.path(), kInstall);
     paired.Ours(Seconds(start));

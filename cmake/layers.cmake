@@ -1,8 +1,8 @@
 # The layers of the code base, bottom first. Each line names a folder and the folders its sources
 # may include besides its own; a folder may name only folders above it in this list, so the
-# includes between folders can form no circle. Test files (*_test.cpp and the test headers) sit
-# on top of everything their test binary links: they may also include the folders after
-# "tests:".
+# includes between folders can form no circle. Test files (*_test.cpp) sit on top of everything
+# their test binary links: they may also include the folders after "tests:". The test PCs and
+# tools live in harness/, which only tests, sweep/, bench/ and frontend/tools/ may include.
 set(QV_LAYERS
     "common:"
     "pc/drives: tests: harness pc/dosfs"
@@ -16,7 +16,7 @@ set(QV_LAYERS
     "qvcopy/shared: ui services pc"
     "install: qvcopy/shared ui services convert pc tests: world harness pc/drives"
     "removal: qvcopy/shared ui services convert pc tests: world common harness"
-    "qvcopy: install removal qvcopy/shared ui services convert pc common tests: world"
+    "qvcopy: install removal qvcopy/shared ui services convert pc common tests: world harness"
     "world: qvcopy qvcopy/shared launcher convert pc/kernel pc pc/drives common tests: harness"
     "frontend/screen: pc tests: harness"
     "frontend/summary: pc/drives"

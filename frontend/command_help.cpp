@@ -35,7 +35,9 @@ constexpr std::string_view kKeysIntro =
 
 // The key script's tokens: what is written, and what it does.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kKeyTokens = {{
-    {"\"text\"", "types each character (\\\" and \\\\ are the escapes)"},
+    {"\"text\"",
+     "types each character (\\\" and \\\\ are the escapes); text is UTF-8, a character "
+     "outside ASCII typed as its code page 437 one"},
     {"x", "a token of one character types that character"},
     {"key names",
      "in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp "
@@ -163,7 +165,11 @@ const OptionDoc* FindOption(const CommandDoc& command, std::string_view name) {
   return nullptr;
 }
 
-std::string UsageText(const CommandDoc& command) {
+namespace {
+
+// A command's usage after `first`, wrapped (unless `unbroken`), the lines after the first
+// indented under its name's end.
+std::string Usage(const CommandDoc& command, std::string_view first, bool unbroken = false) {
   std::vector<std::string> words;
   for (const CommandDoc::Group& group : command.groups) {
     for (const OptionDoc& option : group.options) {
@@ -175,10 +181,21 @@ std::string UsageText(const CommandDoc& command) {
     }
   }
   if (!command.operands.empty()) words.emplace_back(command.operands);
-  std::string first = "usage: qvpc " + std::string(command.name) + " ";
+  std::string start = std::string(first) + "qvpc " + std::string(command.name) + " ";
   std::string out;
-  AppendWrapped(out, first, std::string(first.size(), ' '), words);
+  if (unbroken) {
+    out = start;
+    for (const std::string& word : words) out += (&word == &words.front() ? "" : " ") + word;
+    return out + "\n";
+  }
+  AppendWrapped(out, start, std::string(start.size(), ' '), words);
   return out;
+}
+
+}  // namespace
+
+std::string UsageText(const CommandDoc& command) {
+  return Usage(command, "usage: ");
 }
 
 std::string HelpText(const CommandDoc& command) {
@@ -193,14 +210,14 @@ std::string HelpText(const CommandDoc& command) {
   return out;
 }
 
-std::string OverviewText(const std::vector<CommandDoc>& commands) {
-  std::string out =
-      "Usage: qvpc COMMAND [OPTION]... [ARGUMENT]...\n"
-      "  or:  qvpc --help | --version\n"
-      "qvpc " +
-      std::string(kQvpcVersion) +
-      ": an IBM PC with a DOS of its own, for the Quorvane installer.\n\n";
-  for (const CommandDoc& command : commands) out += UsageText(command) + "\n";
+std::string OverviewText(const std::vector<CommandDoc>& commands, bool unbroken) {
+  // One paragraph of usage lines, as help2man reads it for the man page's synopsis.
+  std::string out;
+  for (const CommandDoc& command : commands)
+    out += Usage(command, out.empty() ? "Usage: " : "  or:  ", unbroken);
+  out += "  or:  qvpc --help | --version\n";
+  out += "qvpc " + std::string(kQvpcVersion) +
+         ": an IBM PC with a DOS of its own, for the Quorvane installer.\n\n";
   out += "Commands:\n";
   for (const CommandDoc& command : commands) {
     AppendColumn(out, "  " + std::string(command.name), 14, command.summary);
@@ -213,7 +230,9 @@ std::string OverviewText(const std::vector<CommandDoc>& commands) {
     if (!command.notes.empty()) out += "\n" + Notes(command.notes);
   }
   out += "\n" + KeysHelpText();
-  out += "\nEvery command takes --help. See README.md for the whole story.\n";
+  out +=
+      "\nEvery command takes --help. See README.md for the whole story (installed in\n"
+      "PREFIX/share/doc/qvpc).\n";
   return out;
 }
 
@@ -228,6 +247,44 @@ std::string KeysHelpText() {
   return out;
 }
 
+namespace {
+
+// Text for roff: a backslash as \e, a minus sign as \-.
+std::string Roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ManSynopsis(const std::vector<CommandDoc>& commands) {
+  // No hyphenation, no stretched blanks; "\ " is a blank that never breaks a line.
+  std::string out = "[SYNOPSIS]\n.nh\n.ad l\n";
+  for (const CommandDoc& command : commands) {
+    out += ".B qvpc " + Roff(command.name) + "\n";
+    for (const CommandDoc::Group& group : command.groups) {
+      for (const OptionDoc& option : group.options) {
+        // \& first: a line that starts with [ would begin a section of the include file.
+        out += "\\&[\\fB" + Roff(option.name) + "\\fR";
+        if (!option.value.empty()) out += "\\ \\fI" + Roff(option.value) + "\\fR";
+        out += std::string("]") + (option.repeatable ? "...\\&" : "") + "\n";
+      }
+    }
+    if (!command.operands.empty()) out += "\\&" + Roff(command.operands) + "\n";
+    out += ".br\n";
+  }
+  out += ".B qvpc\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n.ad\n.hy\n";
+  return out;
+}
+
 std::string BashCompletion(const std::vector<CommandDoc>& commands) {
   std::string names;
   for (const CommandDoc& command : commands) names += std::string(command.name) + " ";
@@ -238,6 +295,21 @@ std::string BashCompletion(const std::vector<CommandDoc>& commands) {
       "_qvpc() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
       "  COMPREPLY=()\n"
+      "  # bash parts words at : and =: --keys=F comes as --keys = F, --drive A:P as --drive A : "
+      "P.\n"
+      "  local at=$((COMP_CWORD-1))\n"
+      "  if [ \"$cur\" = : ] || [ \"$cur\" = = ]; then cur=; at=$COMP_CWORD; fi\n"
+      "  prev=${COMP_WORDS[at]}\n"
+      "  if [ \"$prev\" = : ] || [ \"$prev\" = = ]; then\n"
+      "    local before=${COMP_WORDS[at-1]} option=${COMP_WORDS[at-2]}\n"
+      "    [ \"$option\" = = ] && option=${COMP_WORDS[at-3]}\n"
+      "    if [ \"$prev\" = = ] && [[ $before == --* ]]; then\n"
+      "      prev=$before\n"
+      "    elif [ \"$option\" = --drive ] || [ \"$option\" = --media ]; then\n"
+      "      COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "      return\n"
+      "    fi\n"
+      "  fi\n"
       "  if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
       "    COMPREPLY=($(compgen -W \"" +
       names +

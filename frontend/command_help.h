@@ -45,11 +45,15 @@ const OptionDoc* FindOption(const CommandDoc& command, std::string_view name);
 std::string UsageText(const CommandDoc& command);
 // `qvpc COMMAND --help`: the usage, the summary and every option with a line each.
 std::string HelpText(const CommandDoc& command);
-// `qvpc --help`: the usage of every command, then every command's help.
-std::string OverviewText(const std::vector<CommandDoc>& commands);
+// `qvpc --help`: the usage of every command, then every command's help. With `unbroken`, each
+// command's usage is one line however long, as help2man reads usage lines.
+std::string OverviewText(const std::vector<CommandDoc>& commands, bool unbroken = false);
 std::string VersionText();
 // `qvpc help keys`: the key script's tokens and key names.
 std::string KeysHelpText();
+// The man page's synopsis, for help2man's --include: every command's usage on a line of its own
+// in roff, left-aligned, an option never parted from its value.
+std::string ManSynopsis(const std::vector<CommandDoc>& commands);
 // A bash completion script for qvpc: commands, options, adapters and `help` topics.
 std::string BashCompletion(const std::vector<CommandDoc>& commands);
 

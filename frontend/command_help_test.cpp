@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -115,6 +116,13 @@ TEST(Help, TheDemoTakesTheOptionsItsHelpNamesAndRefusesOthers) {
 TEST(Help, TheBashCompletionOffersCommandsOptionsAndAdapters) {
   if (std::system("bash -c true 2> /dev/null") != 0) GTEST_SKIP() << "no bash";
   const std::string script = Call({"completion", "bash"}).out;
+  // Paths to complete: bash parts a word at : and = (COMP_WORDBREAKS), so "--drive A:x" comes
+  // as the words --drive, A, : and x.
+  const std::string dir = ::testing::TempDir() + "/qvpc-completion-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir + "/floppy");
+  std::filesystem::create_directories(dir + "/here");
+  std::ofstream(dir + "/disk.img") << "";
+  std::ofstream(dir + "/here/c.img") << "";
   struct Case {
     std::string words;
     int cword;
@@ -123,12 +131,19 @@ TEST(Help, TheBashCompletionOffersCommandsOptionsAndAdapters) {
       {"qvpc de", 1, "demo"},
       {"qvpc run --ad", 2, "--adapter"},
       {"qvpc run --adapter ega", 3, "ega-mono ega ega-ecd"},
+      {"qvpc run --adapter = ega", 4, "ega-mono ega ega-ecd"},
       {"qvpc demo --", 2, "--help --earlier --images"},
       {"qvpc help ke", 2, "keys"},
+      {"qvpc run --drive A : " + dir + "/di", 5, dir + "/disk.img"},
+      {"qvpc run --drive A :", 4, "c.img"},  // right after the colon, in the current folder
+      {"qvpc run --drive = c : " + dir + "/fl", 6, dir + "/floppy"},
+      {"qvpc run --keys " + dir + "/di", 3, dir + "/disk.img"},
+      {"qvpc run --keys = " + dir + "/di", 4, dir + "/disk.img"},
+      {"qvpc run --media Bootmoat = " + dir + "/fl", 5, dir + "/floppy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
-    std::string input = script + "\nCOMP_WORDS=(" + c.words +
+    std::string input = script + "\ncd '" + dir + "/here'; COMP_WORDS=(" + c.words +
                         "); COMP_CWORD=" + std::to_string(c.cword) +
                         "; _qvpc; echo \"${COMPREPLY[*]}\"\n";
     // A name of this process's own: several test runs may share the temporary folder.
@@ -143,6 +158,7 @@ TEST(Help, TheBashCompletionOffersCommandsOptionsAndAdapters) {
     std::remove(file.c_str());
     EXPECT_EQ(got, c.expected + "\n");
   }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace frontend {
 namespace {
 
-using pc::testing::ReadHostFile;
+using harness::ReadHostFile;
 
 class QvpcCli : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class QvpcCli : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
   std::string qvpc_;
 };
 
@@ -299,7 +299,8 @@ TEST_F(QvpcCli, InstallPutsEverythingInPlaceAndTheInstalledProgramRuns) {
   const auto prefix = d / "stage" / "opt" / "qv";
   for (const char* file :
        {"bin/qvpc", "share/qvpc/media/quorvane/INSTALL.EXE", "share/qvpc/media/bootmoat/BMOAT.EXE",
-        "share/qvpc/examples/removal.keys", "share/bash-completion/completions/qvpc"}) {
+        "share/qvpc/examples/removal.keys", "share/bash-completion/completions/qvpc",
+        "share/doc/qvpc/README.md"}) {
     EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
   }
   EXPECT_NE(ReadHostFile(prefix / "share/bash-completion/completions/qvpc")
@@ -314,8 +315,17 @@ TEST_F(QvpcCli, InstallPutsEverythingInPlaceAndTheInstalledProgramRuns) {
                              Q(d / "man.txt") + " 2>&1")
                                 .c_str()),
                 0);
-      EXPECT_NE(ReadHostFile(d / "man.txt").find("qvpc run"), std::string::npos)
-          << ReadHostFile(d / "man.txt");
+      const std::string man = ReadHostFile(d / "man.txt");
+      EXPECT_NE(man.find("qvpc run"), std::string::npos) << man;
+      // The synopsis: a line each command, an option never parted from its value, no blanks
+      // stretched to justify a line.
+      const std::string synopsis = man.substr(0, man.find("DESCRIPTION"));
+      for (const char* part : {"[--adapter NAME]", "[--cwd L:\\PATH]", "[--media NAME=PATH]...",
+                               "qvpc demo [--earlier] [--images] [DIR]\n",
+                               "qvpc inspect [--all] FILE\n", "qvpc --help | --version\n"})
+        EXPECT_NE(synopsis.find(part), std::string::npos) << part << "\n" << synopsis;
+      for (const char* stretched : {"]  [", ".  [", "]  C"})
+        EXPECT_EQ(synopsis.find(stretched), std::string::npos) << stretched << "\n" << synopsis;
     }
   }
   std::ofstream(d / "c" / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";

@@ -129,6 +129,31 @@ TEST(ScreenPictureTest, ColoursNinthColumnAndCursor) {
   EXPECT_EQ(image.at(24, 32 + 14), kBlack);
 }
 
+// The monitor's blinking, as the web page draws it frame by frame: blinking text shows as its
+// background in the hidden half of its 32-frame period, the cursor in the first half of 16.
+TEST(ScreenPictureTest, BlinkingTextAndCursorFollowTheFrame) {
+  ScreenModel screen;
+  screen.at(0, 0) = {'X', 0x9E};  // blinking yellow on blue
+  screen.at(0, 1) = {'X', 0x1E};  // the same without blinking
+  screen.cursor = {1, 0, true, 14, 15, 16};
+  screen.at(1, 0) = {' ', 0x0E};
+  struct Case {
+    uint64_t frame;
+    Rgb text, cursor;
+  } cases[] = {{0, kYellow, kYellow},
+               {8, kYellow, kBlack},
+               {16, kBlue, kYellow},
+               {31, kBlue, kBlack},
+               {32, kYellow, kYellow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    RgbImage image = RenderScreenPicture(screen, HalfFont(), BlinkPhase::AtFrame(c.frame));
+    EXPECT_EQ(image.at(0, 3), c.text);
+    EXPECT_EQ(image.at(9, 3), kYellow);
+    EXPECT_EQ(image.at(4, 16 + 14), c.cursor);
+  }
+}
+
 TEST(ScreenPictureTest, MonochromeUnderlinesAndScalesA14LineCursor) {
   ScreenModel screen;
   screen.monochrome = true;
@@ -143,7 +168,7 @@ TEST(ScreenPictureTest, MonochromeUnderlinesAndScalesA14LineCursor) {
 }
 
 TEST(ScreenPictureTest, WritesAPngThatReadsBack) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ScreenModel screen;
   screen.at(24, 79) = {'X', 0x16};
   RgbImage image = RenderScreenPicture(screen, HalfFont());
@@ -166,7 +191,7 @@ TEST(ScreenPictureTest, WritesAPngThatReadsBack) {
 
 TEST(ScreenPictureTest, RunWritesTheFinalScreenAndEveryDumpAsPictures) {
   if (!LoadConsoleFont().font) GTEST_SKIP() << "no console font";
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   std::filesystem::create_directories(dir.path() / "a");
   auto file = pc::BuildProgramFile(world::HelloProgram());
   std::ofstream(dir.path() / "a" / "HELLO.EXE", std::ios::binary)

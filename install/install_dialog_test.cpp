@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "install/install_test_pc.h"
+#include "harness/install_pc.h"
 
 namespace install {
 namespace {
 
-using testing::HostNames;
-using testing::InstallPc;
-using testing::PlainSettings;
-using testing::Typed;
+using harness::HostNames;
+using harness::InstallPc;
+using harness::PlainSettings;
+using harness::Typed;
 
 const std::vector<std::string> kProgramFiles = {"QV.EXE", "QVMAIN.EXE", "QVDIM.COM", "QVSAVE.SCR",
                                                 "QVNOTES.EXE"};

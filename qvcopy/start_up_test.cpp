@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "install/install_test_pc.h"
+#include "harness/install_pc.h"
 #include "qvcopy/main_menu.h"
 #include "ui/keyboard.h"
 
 namespace qvcopy {
 namespace {
 
-using install::testing::AttrIn;
-using install::testing::InstallPc;
-using install::testing::Snapshot;
-using install::testing::TextAt;
+using harness::AttrIn;
+using harness::InstallPc;
+using harness::Snapshot;
+using harness::TextAt;
 
 struct Colours {
   int text, shadow, hot_key, bar, title;

@@ -18,6 +18,9 @@ namespace {
 constexpr std::string_view kScratchBase = "LIKE-WOW.";
 constexpr std::string_view kScratchExtension = "MAN";
 constexpr int kScratchAlternatives = 100;
+constexpr uint16_t kReadOnly = 0x01;
+// Hidden, system, volume label, directory: entries DOS's create does not replace.
+constexpr uint16_t kNotReplacedByCreate = 0x1E;
 
 uint8_t UpperCode(std::string_view drive) {
   auto c = static_cast<uint8_t>(drive.front());
@@ -136,9 +139,12 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
     std::copy(text.begin(), text.end(), name.begin());
     name[text.size()] = 0;
   };
-  // A name that no entry has: the seed's own, else LIKE-WOW.M00 to M99. A file of the user's
-  // is never emptied or erased.
-  auto pick_free_name = [&] {
+  // A name that no entry has: the seed's own, else LIKE-WOW.M00 to M99, so that a file of the
+  // user's is never emptied or erased. An entry of the seed's name that the create could not
+  // replace anyway (read-only, hidden, system, a directory) gives the create's refusal, refined
+  // as RefineCreateDenied does: a read-only LIKE-WOW.MAN is a Read-only conflict. 0 when a name
+  // is in WorkBuffer, else the code.
+  auto pick_free_name = [&]() -> uint16_t {
     for (int i = -1; i < kScratchAlternatives; ++i) {
       if (i < 0) {
         put_name(kScratchExtension);
@@ -150,13 +156,16 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
       pc::Regs r{.ax = 0x4300, .dx = 0, .ds_host = name.data()};
       CallDos(s, r);
       // A name DOS cannot find is free, or names a drive or path that the create will report.
-      if (r.carry()) return true;
+      if (r.carry()) return 0;
+      if (i >= 0) continue;
+      if ((r.cx & kReadOnly) != 0) return kCodeReadOnlyConflict;
+      if ((r.cx & kNotReplacedByCreate) != 0) return kCodeAccessDenied;
     }
-    return false;
+    return kCodeFileExists;
   };
 
   auto create = [&] {
-    if (!pick_free_name()) return SetErrorFromDos(s, kCodeFileExists);
+    if (uint16_t code = pick_free_name()) return SetErrorFromDos(s, code);
     pc::Regs r{.ax = 0x3C00, .cx = 0x20, .dx = 0, .ds_host = name.data()};
     CallDos(s, r);
     if (r.carry()) {

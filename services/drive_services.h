@@ -35,7 +35,9 @@ uint32_t DiskFree(Services& s, std::string_view drive);
 uint32_t DiskSize(Services& s, std::string_view drive);
 // -1 when a scratch file can be created, closed and deleted in the drive's current directory.
 // The scratch file takes a name that no file there has, so nothing of the user's is touched; a
-// scratch file that cannot be deleted is a failure with the delete's number.
+// LIKE-WOW.MAN that DOS's create would refuse (read-only: 87, hidden or system: 75) is the
+// failure that create meets; a scratch file that cannot be deleted is a failure with the
+// delete's number.
 int16_t DriveWritable(Services& s, std::string_view drive);
 
 }  // namespace services

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/drive_pc.h"
 #include "services/error_state.h"
-#include "services/test_drives.h"
 
 namespace services {
 namespace {
 
-using testing::DrivePc;
+using harness::DrivePc;
 
 // A: a floppy with a disk, B: an empty floppy drive, C: the hard disk (current, in its root),
 // E: a write-protected floppy, F: a hard disk whose root is full; no drive D or above F.
@@ -162,14 +162,35 @@ TEST_F(DriveTest, DriveWritableCreatesAndRemovesItsScratchFile) {
   EXPECT_EQ(pc.OpenEntries(), entries);
   pc.before_dos = nullptr;
   // In the drive's current directory, where a read-only file of the name is in the way: the
-  // next free name is taken, and the file stays as it was.
+  // create would be refused, and so is the drive (Read-only conflict); the file stays.
   pc.ChangeDir("C:\\QVMAIN");
-  pc.Write('C', "QVMAIN/LIKE-WOW.M00", "the user's");
-  EXPECT_EQ(DriveWritable(pc.s(), "C"), -1);
-  EXPECT_EQ(DosErrorCode(pc.s()), 0);
+  EXPECT_EQ(DriveWritable(pc.s(), "C"), 0);
+  EXPECT_EQ(DosErrorCode(pc.s()), 87);
   EXPECT_TRUE(pc.Exists('C', "QVMAIN/LIKE-WOW.MAN"));
-  EXPECT_EQ(pc.Read('C', "QVMAIN/LIKE-WOW.M00"), "the user's");
-  EXPECT_FALSE(pc.Exists('C', "QVMAIN/LIKE-WOW.M01"));
+  EXPECT_EQ(pc.transcript(), "");
+}
+
+// A file of the scratch name that the create would empty is the user's: the next free name is
+// taken (past LIKE-WOW.M00, taken too), and every file of the user's stays as it was. One the
+// create could not replace gives the create's refusal.
+TEST_F(DriveTest, DriveWritableNeverTouchesAFileOfItsScratchName) {
+  struct Case {
+    uint16_t attributes;
+    int16_t writable;
+    uint16_t error;
+  } cases[] = {{0x00, -1, 0}, {0x02, 0, 75}, {0x04, 0, 75}, {0x21, 0, 87}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    pc.Write('A', "LIKE-WOW.MAN", "the user's");
+    pc.Write('A', "LIKE-WOW.M00", "the user's too");
+    pc.SetAttributes("A:\\LIKE-WOW.MAN", c.attributes);
+    EXPECT_EQ(DriveWritable(pc.s(), "A"), c.writable);
+    EXPECT_EQ(DosErrorCode(pc.s()), c.error);
+    pc.SetAttributes("A:\\LIKE-WOW.MAN", 0);
+    EXPECT_EQ(pc.Read('A', "LIKE-WOW.MAN"), "the user's");
+    EXPECT_EQ(pc.Read('A', "LIKE-WOW.M00"), "the user's too");
+    EXPECT_FALSE(pc.Exists('A', "LIKE-WOW.M01"));
+  }
   EXPECT_EQ(pc.transcript(), "");
 }
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/ui_pc.h"
 #include "ui/screen.h"
-#include "ui/test_support.h"
 
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 TEST(MonitorType, EachAdapterFallsIntoItsClass) {
   struct Case {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 TEST(Console, PrintLinesFromRow24ScrollUpInLightGreyOnBlack) {
   TestPc t;

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/test_support.h"
+#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {
 
-using testing::KeyChar;
-using testing::KeyNamed;
-using testing::TestPc;
+using harness::KeyChar;
+using harness::KeyNamed;
+using harness::TestPc;
 
 TEST(WaitKey, DropsTypedAheadKeysAndWaitsForANewOne) {
   TestPc t;

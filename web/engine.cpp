@@ -240,6 +240,7 @@ void Engine::OnActivity() {
   // typed ahead).
   if (hooks_.screen_changed) hooks_.screen_changed();
   hooks_.sleep(0);
+  if (keys_) keys_->TypeAhead(machine_->keyboard());
   next_slice_ms_ = hooks_.now_ms() + kSliceMs;
 }
 
@@ -251,6 +252,7 @@ void Engine::OnRealTimeWait(uint64_t us) {
   }
   if (hooks_.screen_changed) hooks_.screen_changed();
   if (hooks_.sleep) hooks_.sleep(ms);
+  if (keys_) keys_->TypeAhead(machine_->keyboard());
   if (hooks_.now_ms) next_slice_ms_ = hooks_.now_ms() + kSliceMs;
 }
 
@@ -322,7 +324,8 @@ std::string Engine::TellingLine() const {
 
 std::string Engine::Insert(char letter, const std::string& image, const std::string& name) {
   std::optional<uint8_t> index = pc::DriveIndex(letter);
-  if (!index) return "no drive " + std::string(1, letter) + ":";
+  if (!index || !drives_[*index].present || !drives_[*index].floppy)
+    return "no floppy drive " + std::string(1, letter) + ":";
   if (files_) {
     if (std::string error = files_->InsertMedium(letter, image, false); !error.empty())
       return error;
@@ -330,10 +333,8 @@ std::string Engine::Insert(char letter, const std::string& image, const std::str
     if (writer_ && (!keys_ || !keys_->playing())) writer_->MediumChanged(letter, name);
   }
   DriveSetup& d = drives_[*index];
-  if (d.present && d.floppy) {
-    d.image = image;
-    d.name = name;
-  }
+  d.image = image;
+  d.name = name;
   return {};
 }
 
@@ -357,13 +358,13 @@ std::string Engine::InsertNamed(char drive, const std::string& name) {
 
 std::string Engine::Eject(char letter) {
   std::optional<uint8_t> index = pc::DriveIndex(letter);
-  if (!index) return "no drive " + std::string(1, letter) + ":";
+  if (!index || !drives_[*index].present || !drives_[*index].floppy)
+    return "no floppy drive " + std::string(1, letter) + ":";
   if (files_) {
     if (std::string error = files_->EjectMedium(letter); !error.empty()) return error;
     if (writer_ && (!keys_ || !keys_->playing())) writer_->MediumChanged(letter, "");
   }
-  DriveSetup& d = drives_[*index];
-  if (d.present && d.floppy) d.image.clear();
+  drives_[*index].image.clear();
   return {};
 }
 

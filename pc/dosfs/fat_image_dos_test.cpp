@@ -17,10 +17,10 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FindTool;
-using testing::ReadHostFile;
-using testing::RunTool;
-using testing::TempDir;
+using harness::FindTool;
+using harness::ReadHostFile;
+using harness::RunTool;
+using harness::TempDir;
 
 constexpr DosStamp kMorning = MakeDosStamp(1994, 3, 15, 9, 30, 0);
 // 1.44 MB: FATs at sectors 1 and 10, the root at 19, cluster 2 at 33.
@@ -190,7 +190,7 @@ TEST_F(FatDosTest, FreeSpaceComesFromTheFat) {
   fs_.reset();
   drives_ = DriveTable(HostFolders());
   if (const fs::path fsck = FindTool("fsck.fat"); !fsck.empty()) {
-    testing::ToolRun run = RunTool(fsck, {"-n", image_.string()});
+    harness::ToolRun run = RunTool(fsck, {"-n", image_.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
   }
 }
@@ -237,7 +237,7 @@ TEST_F(FatDosTest, DeviceErrorsOnAnImageGoThroughTheCriticalErrorPath) {
   std::string bytes = ReadHostFile(image_);
   bytes[kFat1 + 4 * 3 / 2] = 0x20;  // cluster 4 (even) now links back to cluster 2
   bytes[kFat1 + 4 * 3 / 2 + 1] = static_cast<char>(bytes[kFat1 + 4 * 3 / 2 + 1] & 0xF0);
-  testing::WriteHostFile(image_, bytes);
+  harness::WriteHostFile(image_, bytes);
   Mount();
   DosResult<OpenTarget> f = fs_->Open("A:\\DATA.BIN", 0);
   ASSERT_TRUE(f.ok());
@@ -281,7 +281,7 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
     piece[places[i] + 1] = static_cast<char>(long_name[i] >> 8);
   }
   bytes.replace(kRoot + 32, 32, piece);
-  testing::WriteHostFile(image_, bytes);
+  harness::WriteHostFile(image_, bytes);
   const fs::path fsck = FindTool("fsck.fat");
   if (!fsck.empty()) {
     EXPECT_EQ(RunTool(fsck, {"-n", image_.string()}).exit_code, 0);  // a piece that is whole
@@ -295,7 +295,7 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 32]), 0xE5);
   EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 64]), 0xE5);
   if (!fsck.empty()) {
-    testing::ToolRun run = RunTool(fsck, {"-n", image_.string()});
+    harness::ToolRun run = RunTool(fsck, {"-n", image_.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
   }
 }
@@ -312,11 +312,11 @@ TEST_F(FatDosTest, AnImageChangedByAnotherProgramIsReadAfresh) {
   const fs::path note = dir_.path() / "note.txt";
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " of a note\r\n";
-  testing::WriteHostFile(note, text);
+  harness::WriteHostFile(note, text);
   // A host that stamps changes in coarse steps would give the other program's write the time of
   // the PC's last one.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const testing::ToolRun copied =
+  const harness::ToolRun copied =
       RunTool(mcopy, {"-i", image_.string(), note.string(), "::/G1.TXT"});
   ASSERT_EQ(copied.exit_code, 0) << copied.output;
 
@@ -328,9 +328,9 @@ TEST_F(FatDosTest, AnImageChangedByAnotherProgramIsReadAfresh) {
                           "FAT and directories are read afresh"});
   fs_.reset();
   drives_ = DriveTable{};
-  const testing::ToolRun checked = RunTool(fsck, {"-n", image_.string()});
+  const harness::ToolRun checked = RunTool(fsck, {"-n", image_.string()});
   EXPECT_EQ(checked.exit_code, 0) << checked.output;
-  const testing::ToolRun typed = RunTool(mtype, {"-i", image_.string(), "::/G1.TXT"});
+  const harness::ToolRun typed = RunTool(mtype, {"-i", image_.string(), "::/G1.TXT"});
   EXPECT_EQ(typed.output, text);
 }
 
@@ -346,7 +346,7 @@ TEST_F(FatDosTest, AnImageCutShortUnderThePcFailsItsCallsUntilItIsWhole) {
   EXPECT_FALSE(raiser_.raised.empty());
   ASSERT_FALSE(notices_.empty());
   EXPECT_NE(notices_[0].find("shorter than its file system"), std::string::npos) << notices_[0];
-  testing::WriteHostFile(image_, whole);
+  harness::WriteHostFile(image_, whole);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   MakeFile("A:\\NEW.TXT", 10);
   EXPECT_EQ(FindAll("A:\\*.*", 0), (Names{"KEEP.TXT", "NEW.TXT"}));

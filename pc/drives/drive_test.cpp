@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "pc/drives/host_folder.h"
 
 namespace pc {
 namespace {
 
-using testing::Config;
-using testing::ReadHostFile;
-using testing::TempDir;
-using testing::WriteHostFile;
+using harness::Config;
+using harness::ReadHostFile;
+using harness::TempDir;
+using harness::WriteHostFile;
 
 TEST(DriveTable, ConfiguresDrivesWithTheirFormats) {
   TempDir a, c;
@@ -60,6 +61,23 @@ TEST(DriveTable, RefusesConfigurationsThatCannotWork) {
     EXPECT_NE(drives.Configure(k.letter, k.config), "") << k.letter << " " << k.config.path;
     EXPECT_EQ(drives.Find(3), nullptr);
   }
+}
+
+// A table given no folder media (the web build's) takes images and refuses folders.
+TEST(DriveTable, WithoutFolderMediaTakesOnlyImages) {
+  TempDir dir;
+  const std::filesystem::path image = dir.path() / "a.img";
+  ASSERT_EQ(WriteBlankImage(image, FloppyLayout(FloppyFormat::k1440K), {}), "");
+  DriveTable drives;
+  EXPECT_EQ(drives.Configure('A', Config(DriveKind::kFloppy, image)), "");
+  EXPECT_NE(drives.Find(0)->medium(), nullptr);
+  std::filesystem::create_directory(dir.path() / "folder");
+  EXPECT_NE(drives.Configure('C', Config(DriveKind::kHard, dir.path() / "folder"))
+                .find("folders are not media here"),
+            std::string::npos);
+  EXPECT_EQ(drives.Find(2), nullptr);
+  EXPECT_NE(drives.Insert('A', dir.path() / "folder", false), "");
+  EXPECT_EQ(drives.Find(0)->path(), std::filesystem::canonical(image));
 }
 
 TEST(DriveTable, MediaChangesKeepTheSameDiskForOpenFiles) {

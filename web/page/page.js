@@ -52,13 +52,27 @@ class Page {
     this.changed = false; // the PC may have written to a hard disk since the last save
     this.saving = Promise.resolve();
     this.uploadTarget = '';
+    this.queue = Promise.resolve();
   }
 
   // ---- The run ----
 
-  async start({ keys, resetA = true } = {}) {
+  // Runs `work` when the page's earlier changes of the PC (a restart, a new hard disk) are done,
+  // so that two clicks never start two runs or change a disk under a starting one.
+  exclusive(work) {
+    const next = this.queue.then(work);
+    this.queue = next.catch(() => {});
+    return next;
+  }
+
+  // A new run of A:INSTALL with the Quorvane disk in A: (and `keys` played first).
+  start(options) {
+    return this.exclusive(() => this.startNow(options));
+  }
+
+  async startNow({ keys } = {}) {
     await this.stopRun();
-    if (resetA) this.floppies.A = 'quorvane';
+    this.floppies.A = 'quorvane';
     $('#summary').hidden = true;
     const drives = {};
     const names = {};
@@ -158,10 +172,12 @@ class Page {
       this.showDrives();
       return;
     }
-    await this.stopRun();
-    this.hard[letter] = choice === 'blank' ? { bytes: this.engine.blankHardDisk(), name: `${letter.toLowerCase()}.img` } : null;
-    await this.saveNow();
-    await this.start();
+    await this.exclusive(async () => {
+      await this.stopRun();
+      this.hard[letter] = choice === 'blank' ? { bytes: this.engine.blankHardDisk(), name: `${letter.toLowerCase()}.img` } : null;
+      await this.saveNow();
+      await this.startNow();
+    });
   }
 
   askUpload(letter) {
@@ -183,10 +199,12 @@ class Page {
       this.chooseFloppy(letter, `upload:${this.uploads.length - 1}`);
       return;
     }
-    await this.stopRun();
-    this.hard[letter] = { bytes, name: file.name };
-    await this.saveNow();
-    await this.start();
+    await this.exclusive(async () => {
+      await this.stopRun();
+      this.hard[letter] = { bytes, name: file.name };
+      await this.saveNow();
+      await this.startNow();
+    });
     this.say(`${letter}: is ${file.name}.`);
   }
 
@@ -253,17 +271,19 @@ class Page {
 
   async afresh() {
     if (!confirm('Forget the hard disks kept in this browser and start with fresh ones?')) return;
-    await this.stopRun();
-    try {
-      await this.store.forget(kHardDrives);
-    } catch (error) {
-      this.say(`The browser did not forget the disks: ${error.message}`, true);
-    }
-    this.hard = this.freshHardDisks();
-    this.uploads = [];
-    this.floppies = { A: 'quorvane', B: 'none' };
-    await this.saveNow();
-    await this.start();
+    await this.exclusive(async () => {
+      await this.stopRun();
+      try {
+        await this.store.forget(kHardDrives);
+      } catch (error) {
+        this.say(`The browser did not forget the disks: ${error.message}`, true);
+      }
+      this.hard = this.freshHardDisks();
+      this.uploads = [];
+      this.floppies = { A: 'quorvane', B: 'none' };
+      await this.saveNow();
+      await this.startNow();
+    });
     this.say('Started afresh: C: holds only AUTOEXEC.BAT, D: is blank.');
   }
 

@@ -1,6 +1,7 @@
-// The page's disks: a key script played in the page installs onto C:, which is still there after
-// the page is loaded again (the browser's storage) until "Start afresh"; an uploaded floppy image
-// goes into its drive and comes back whole, one that is not a FAT disk is refused with the reason.
+// The page's disks: a key script played in the page installs onto C:, which is still there after a
+// restart (two clicks start one run) and after the page is loaded again (the browser's storage),
+// until "Start afresh"; an uploaded floppy image goes into its drive and comes back whole, a file
+// that is not a FAT disk is refused with the reason.
 'use strict';
 
 const assert = require('assert');
@@ -40,6 +41,14 @@ h.withPage(async ({ scratch, server, browser }) => {
   await page.waitForSelector('#summary:not([hidden])');
   assert.match(await page.$eval('#summary-text', (e) => e.textContent), /ended with return code 0/);
   assert.match(await downloadC(page, downloads, 'played.img'), /QVMAIN/);
+
+  // Restart, clicked twice at once, starts one run again: the main menu, no error.
+  await page.click('#restart');
+  await page.click('#restart');
+  await h.screenShows(page, 'Install Program on Hard-Drive');
+  await page.waitForFunction(() => window.qvpcPage.engine.waiting);
+  assert.strictEqual(await page.$eval('#status', (e) => e.className), '');
+  assert.strictEqual(await page.$eval('#summary', (e) => e.hidden), true);
 
   // Kept across a reload, until started afresh.
   await reload(page);

@@ -89,6 +89,8 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   for (const name of order.slice(0, -4)) await pressed({ name }, () => press(page, name));
   // Characters (a capital with Shift, one outside ASCII), and the keypad with Num Lock on.
   for (const ch of ['x', 'Z', 'é', '~']) await pressed({ text: ch }, () => page.keyboard.type(ch));
+  // Text that comes without a key event, as a phone keyboard or an input method gives it.
+  for (const ch of ['k', 'ü']) await pressed({ text: ch }, () => page.keyboard.sendCharacter(ch));
   // puppeteer's keypad has Num Lock off (Numpad7 is Home); with it on, a keypad key types its
   // character, as the browser reports it then.
   const cdp = await page.createCDPSession();
