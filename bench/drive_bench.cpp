@@ -109,7 +109,7 @@ int QvcopyCode(pc::Machine& m) {
 }
 
 // Runs A:INSTALL on the keys of a script; the PC has A: and C: on the given folders.
-std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::path& media,
+std::unique_ptr<pc::Machine> RunInstall(harness::PcBuilder& b, const fs::path& media,
                                         std::string_view script) {
   auto m = b.Build('A');
   world::ScriptKeySource::Actions actions;
@@ -126,10 +126,10 @@ std::unique_ptr<pc::Machine> RunInstall(pc::testing::PcBuilder& b, const fs::pat
 }
 
 // The program disk in A:, C: on the given folder.
-void SetUpDrives(pc::testing::PcBuilder& b, const fs::path& media, const fs::path& c) {
+void SetUpDrives(harness::PcBuilder& b, const fs::path& media, const fs::path& c) {
   b.programs = world::StandardPrograms();
-  b.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, media / "quorvane"));
-  b.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c));
+  b.Configure('A', harness::Config(pc::DriveKind::kFloppy, media / "quorvane"));
+  b.Configure('C', harness::Config(pc::DriveKind::kHard, c));
 }
 
 // directories new directories, each in a random one of those made so far that lies less than
@@ -154,20 +154,20 @@ void MakeTree(const fs::path& root, int directories, int depth) {
 
 // The removal's search of all of C: (no installation there to find), up to the "not found" box.
 void Search(benchmark::State& state, const std::function<void(const fs::path&)>& make) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   fs::create_directory(c);
   make(c);
   Paired paired(state);
   for (auto _ : state) {
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     SetUpDrives(b, dir.path(), c);
     const Clock::time_point start = Clock::now();
     std::unique_ptr<pc::Machine> m =
         RunInstall(b, dir.path(), "R Enter");  // the keys run out at the box
     paired.Ours(Seconds(start));
-    if (pc::testing::ScreenRow(*m, 11).find("Quorvane not found in drive C:") == std::string::npos)
+    if (harness::ScreenRow(*m, 11).find("Quorvane not found in drive C:") == std::string::npos)
       state.SkipWithError("the search did not end in its \"not found\" box");
     paired.Host(RunHost({"find", c.string(), "-type", "d"}));
   }
@@ -237,7 +237,7 @@ bool PlainLogLoop(const fs::path& log, const fs::path& temporary) {
 }
 
 void BM_UpdateLog(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   const fs::path qvmain = c / "QVMAIN";
@@ -251,7 +251,7 @@ void BM_UpdateLog(benchmark::State& state) {
     for (const char* name : {"QVUSERS.DBF", "QVPROF"})
       fs::copy_file(dir.path() / "earlier" / name, qvmain / name);
     WriteBytes(qvmain / "QVLOG", log);
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     SetUpDrives(b, dir.path(), c);
     std::unique_ptr<pc::Machine> m = b.Build('C');
     convert::DirectoryBuffer buffer{};
@@ -276,7 +276,7 @@ constexpr std::string_view kInstall =
     "I Enter Enter Enter Space Enter Enter Enter !insert A: bootmoat Space";
 
 void BM_Install(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path files = dir.path() / "files";
   fs::create_directory(files);
@@ -291,7 +291,7 @@ void BM_Install(benchmark::State& state) {
     fs::remove_all(c);
     fs::create_directory(c);
     const Clock::time_point start = Clock::now();
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     SetUpDrives(b, dir.path(), c);
     std::unique_ptr<pc::Machine> m = RunInstall(b, dir.path(), kInstall);
     paired.Ours(Seconds(start));

@@ -240,6 +240,7 @@ void Engine::OnActivity() {
   // typed ahead).
   if (hooks_.screen_changed) hooks_.screen_changed();
   hooks_.sleep(0);
+  if (keys_) keys_->TypeAhead(machine_->keyboard());
   next_slice_ms_ = hooks_.now_ms() + kSliceMs;
 }
 
@@ -251,6 +252,7 @@ void Engine::OnRealTimeWait(uint64_t us) {
   }
   if (hooks_.screen_changed) hooks_.screen_changed();
   if (hooks_.sleep) hooks_.sleep(ms);
+  if (keys_) keys_->TypeAhead(machine_->keyboard());
   if (hooks_.now_ms) next_slice_ms_ = hooks_.now_ms() + kSliceMs;
 }
 

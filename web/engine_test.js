@@ -6,6 +6,7 @@
 // (MEDIA: the native build's media, for the key scripts' $QVPC_MEDIA)
 'use strict';
 const assert = require('assert');
+const zlib = require('zlib');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
@@ -34,14 +35,45 @@ function FreshHardDisk() {
   return fs.readFileSync(image);
 }
 
-// The native run: its final screen and attributes; the image is changed in place.
-function NativeRun(keys, image) {
+// The pixels of an 8-bit RGB PNG as qvpc's --png writes it: { width, height, rgb }.
+function ReadPng(bytes) {
+  let width = 0, height = 0;
+  const idat = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('ascii', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') [width, height] = [data.readUInt32BE(0), data.readUInt32BE(4)];
+    if (type === 'IDAT') idat.push(data);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const corner = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const guess = left + up - corner;
+      const paeth = [left, up, corner].reduce((a, b) => (Math.abs(guess - b) < Math.abs(guess - a) ? b : a));
+      const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
+      rgb[y * stride + x] = (raw[y * (stride + 1) + 1 + x] + predicted) & 0xFF;
+    }
+  }
+  return { width, height, rgb };
+}
+
+// The native run: its final screen and attributes (and picture, with `png`); the image is
+// changed in place.
+function NativeRun(keys, image, png) {
   const screen = file('native.screen');
   const attrs = file('native.attrs');
   try {
     execFileSync(args.qvpc, ['run', '--drive', 'A:' + path.join(args.site, 'quorvane.img'),
                              '--drive', 'C:' + image, '--keys', keys, '--screen', screen,
-                             '--attrs', attrs, 'A:INSTALL'],
+                             '--attrs', attrs, ...(png ? ['--png', png] : []), 'A:INSTALL'],
                  { stdio: 'pipe', env: Object.assign({}, process.env, { QVPC_MEDIA: args.media }) });
   } catch (e) {
     throw new Error('qvpc run failed: ' + e.stderr);
@@ -84,7 +116,16 @@ async function Main() {
   const webC = engine.image('C');
   fs.writeFileSync(file('web-c.img'), webC);
   fs.writeFileSync(file('native-c.img'), fresh);
-  Check('installation', webInstall, NativeRun(install, file('native-c.img')));
+  Check('installation', webInstall, NativeRun(install, file('native-c.img'), file('native.png')));
+  // The module draws the screen as --png does, to the pixel.
+  const native = ReadPng(fs.readFileSync(file('native.png')));
+  const picture = engine.render();
+  assert.deepStrictEqual([picture.width, picture.height], [native.width, native.height]);
+  let differing = 0;
+  for (let i = 0; i < native.width * native.height; ++i) {
+    if ([0, 1, 2].some((k) => picture.rgba[i * 4 + k] !== native.rgb[i * 3 + k])) ++differing;
+  }
+  assert.strictEqual(differing, 0, 'pixels differ from the native --png');
   assert.ok(Buffer.compare(Buffer.from(webC), fs.readFileSync(file('native-c.img'))) === 0,
             'installation: the C: images differ');
   assert.ok(installed.programs.includes('QVCOPY.EXE ended with return code 131'), installed.programs);

@@ -19,8 +19,9 @@ namespace web {
 struct RunStopped {};
 
 // Keys reach the program as on a PC: typed while it waits, it gets them at once; typed while it
-// works (the page only runs between two of its slices), they go into the BIOS buffer the next time
-// it looks at the keyboard, 15 at most, and one more is lost with the keyboard's beep. A played
+// works (the page only runs between two of its slices), they go into the BIOS buffer when the
+// slice ends or the program looks at the keyboard, 15 at most, and one more is lost with the
+// keyboard's beep. A played
 // key script comes first; when it has no keys left, the typed keys go on.
 class PageKeySource : public pc::KeySource {
  public:
@@ -46,6 +47,12 @@ class PageKeySource : public pc::KeySource {
   void Record(world::KeyScriptWriter* writer) { writer_ = writer; }
   // The line that tells what the waiting screen shows, for the recording.
   void SetTellingLine(std::function<std::string()> line) { telling_line_ = std::move(line); }
+
+  // Keys typed while the program works go into the BIOS buffer as the keyboard interrupt puts
+  // them there, whether the program looks or not (none while a script plays).
+  void TypeAhead(pc::KeyboardBios& kb) {
+    if (!script_) Deliver(kb);
+  }
 
   void Poll(pc::KeyboardBios& kb) override;
   uint16_t WaitForKey(pc::KeyboardBios& kb) override;

@@ -15,10 +15,10 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FindTool;
-using testing::ReadHostFile;
-using testing::RunTool;
-using testing::TempDir;
+using harness::FindTool;
+using harness::ReadHostFile;
+using harness::RunTool;
+using harness::TempDir;
 
 constexpr DosStamp kMorning = MakeDosStamp(1994, 3, 15, 9, 30, 0);
 // 1.44 MB: FATs at sectors 1 and 10, the root at 19, cluster 2 at 33.
@@ -185,7 +185,7 @@ TEST_F(FatDosTest, FreeSpaceComesFromTheFat) {
   fs_.reset();
   drives_ = DriveTable(HostFolders());
   if (const fs::path fsck = FindTool("fsck.fat"); !fsck.empty()) {
-    testing::ToolRun run = RunTool(fsck, {"-n", image_.string()});
+    harness::ToolRun run = RunTool(fsck, {"-n", image_.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
   }
 }
@@ -232,7 +232,7 @@ TEST_F(FatDosTest, DeviceErrorsOnAnImageGoThroughTheCriticalErrorPath) {
   std::string bytes = ReadHostFile(image_);
   bytes[kFat1 + 4 * 3 / 2] = 0x20;  // cluster 4 (even) now links back to cluster 2
   bytes[kFat1 + 4 * 3 / 2 + 1] = static_cast<char>(bytes[kFat1 + 4 * 3 / 2 + 1] & 0xF0);
-  testing::WriteHostFile(image_, bytes);
+  harness::WriteHostFile(image_, bytes);
   Mount();
   DosResult<OpenTarget> f = fs_->Open("A:\\DATA.BIN", 0);
   ASSERT_TRUE(f.ok());
@@ -276,7 +276,7 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
     piece[places[i] + 1] = static_cast<char>(long_name[i] >> 8);
   }
   bytes.replace(kRoot + 32, 32, piece);
-  testing::WriteHostFile(image_, bytes);
+  harness::WriteHostFile(image_, bytes);
   const fs::path fsck = FindTool("fsck.fat");
   if (!fsck.empty()) {
     EXPECT_EQ(RunTool(fsck, {"-n", image_.string()}).exit_code, 0);  // a piece that is whole
@@ -290,7 +290,7 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 32]), 0xE5);
   EXPECT_EQ(static_cast<uint8_t>(bytes[kRoot + 64]), 0xE5);
   if (!fsck.empty()) {
-    testing::ToolRun run = RunTool(fsck, {"-n", image_.string()});
+    harness::ToolRun run = RunTool(fsck, {"-n", image_.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
   }
 }

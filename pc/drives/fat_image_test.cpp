@@ -17,14 +17,14 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
-using testing::FindTool;
-using testing::MediumPath;
-using testing::ReadHostFile;
-using testing::RunTool;
-using testing::TempDir;
-using testing::ToolRun;
-using testing::WriteHostFile;
+using harness::Bytes;
+using harness::FindTool;
+using harness::MediumPath;
+using harness::ReadHostFile;
+using harness::RunTool;
+using harness::TempDir;
+using harness::ToolRun;
+using harness::WriteHostFile;
 
 // The tests' tools: dosfstools and mtools.
 #define REQUIRE_TOOLS(...)                                                   \
@@ -293,7 +293,7 @@ TEST_F(FatImageTest, HardDiskImagesBareAndBehindAnMbr) {
             0);
   WritePartitionEntry(disk, 1, 0x83, 63, 2048);
   WritePartitionEntry(disk, 2, 0x06, kFirst, kSectors);
-  const std::string mimage = testing::MtoolsImage(disk, offset);
+  const std::string mimage = harness::MtoolsImage(disk, offset);
   ASSERT_EQ(Tool("mcopy", {"-i", mimage, (host / "DATA.BIN").string(), "::DATA.BIN"}).exit_code, 0);
   const std::string head = ReadHostFile(disk).substr(0, offset);
   {
@@ -308,7 +308,7 @@ TEST_F(FatImageTest, HardDiskImagesBareAndBehindAnMbr) {
     ASSERT_EQ(g.value->Write(0, Bytes("written by qvpc")), MediumStatus::kOk);
   }
   EXPECT_EQ(ReadHostFile(disk).substr(0, offset), head);  // nothing outside the partition
-  testing::CopyImageRange(disk, offset, uint64_t{kSectors} * 512, Image("part.img"));
+  harness::CopyImageRange(disk, offset, uint64_t{kSectors} * 512, Image("part.img"));
   ExpectClean(Image("part.img"));
   EXPECT_EQ(Tool("mtype", {"-i", mimage, "::QV/NEW.TXT"}).output, "written by qvpc");
   EXPECT_TRUE(OpenFatImage(disk, {false, 2}).medium);
@@ -323,13 +323,13 @@ TEST_F(FatImageTest, HardDiskImagesBareAndBehindAnMbr) {
 TEST_F(FatImageTest, DriveOnAnImage) {
   REQUIRE_TOOLS("mkfs.fat");
   const fs::path image = Mkfs("a.img", 720);
-  testing::PcBuilder b;
+  harness::PcBuilder b;
   DriveConfig a;
   a.kind = DriveKind::kFloppy;
   a.path = image;
   b.Configure('A', a);
   std::unique_ptr<Machine> m = b.Build('A');
-  Regs r = testing::Dos(*m, Regs{.ax = 0x3600, .dx = 1});
+  Regs r = harness::Dos(*m, Regs{.ax = 0x3600, .dx = 1});
   EXPECT_EQ(r.ax, 2);
   EXPECT_EQ(r.bx, 713);
   EXPECT_EQ(r.cx, 512);
