@@ -46,7 +46,7 @@ struct Spent {
 // `spent` gets the time from setting up the drives to the end of the PC, which syncs the
 // images, without making the blank disk: on the clock, and on the processor.
 int InstallOnce(const fs::path& media, bool images, Spent& spent) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   b.programs = world::StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
@@ -85,7 +85,7 @@ int InstallOnce(const fs::path& media, bool images, Spent& spent) {
 
 // Arg 0: folders, 1: images; the time of the installation alone.
 void BM_InstallOnto144(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   for (auto _ : state) {
     Spent spent;
@@ -100,7 +100,7 @@ BENCHMARK(BM_InstallOnto144)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::k
 // includes syncing them to the host disk when the PC ends) and on the processor, and the ratios
 // images/folders of both.
 void BM_InstallImagesOverFolders(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   Spent folders;
   Spent images;

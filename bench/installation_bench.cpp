@@ -22,8 +22,7 @@ constexpr std::string_view kInstall =
 constexpr std::string_view kRemove = "R Enter Enter Enter Enter Enter !insert A: bootmoat Space";
 
 // Returns the code QVCOPY handed to the launcher.
-int RunScript(pc::testing::PcBuilder& b, const std::filesystem::path& media,
-              std::string_view script) {
+int RunScript(harness::PcBuilder& b, const std::filesystem::path& media, std::string_view script) {
   auto m = b.Build('A');
   world::ScriptKeySource::Actions actions;
   actions.insert = [&](char drive, const std::string& name) {
@@ -34,10 +33,10 @@ int RunScript(pc::testing::PcBuilder& b, const std::filesystem::path& media,
 }
 
 void BM_InstallAndRemove(benchmark::State& state) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   world::WriteMedia(dir.path());
   for (auto _ : state) {
-    pc::testing::PcBuilder b;
+    harness::PcBuilder b;
     b.programs = world::StandardPrograms();
     pc::DriveConfig a;
     a.kind = pc::DriveKind::kFloppy;

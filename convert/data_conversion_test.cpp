@@ -181,7 +181,7 @@ class DataConversionTest : public ::testing::Test {
   }
 
   std::vector<std::string> faults_;
-  pc::testing::PcBuilder builder_;
+  harness::PcBuilder builder_;
   std::filesystem::path folder_;
   std::unique_ptr<pc::Machine> machine_;
   DirectoryBuffer buffer_{};

@@ -35,7 +35,9 @@ constexpr std::string_view kKeysIntro =
 
 // The key script's tokens: what is written, and what it does.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kKeyTokens = {{
-    {"\"text\"", "types each character (\\\" and \\\\ are the escapes)"},
+    {"\"text\"",
+     "types each character (\\\" and \\\\ are the escapes); text is UTF-8, a character "
+     "outside ASCII typed as its code page 437 one"},
     {"x", "a token of one character types that character"},
     {"key names",
      "in any case: Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp "

@@ -16,7 +16,7 @@ namespace frontend {
 namespace {
 
 TEST(Demo, SetsUpThePcOnceAndKeepsWhatIsThere) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   DemoSetUp first = SetUpDemo(dir.path(), false);
   ASSERT_EQ(first.error, "");
   EXPECT_TRUE(first.notes.empty());
@@ -41,7 +41,7 @@ TEST(Demo, SetsUpThePcOnceAndKeepsWhatIsThere) {
 }
 
 TEST(Demo, ReportsBytesAttributesAndStampsApart) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   const auto root = dir.path();
   auto write = [&](const char* name, const char* text) { std::ofstream(root / name) << text; };
   write("SAME.TXT", "same");
@@ -128,7 +128,7 @@ namespace frontend {
 namespace {
 
 TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   DemoSetUp setup = SetUpDemo(dir.path(), true, true);
   ASSERT_EQ(setup.error, "");
   EXPECT_EQ(setup.notes, std::vector<std::string>{"put an earlier installation into C:\\QVMAIN"});
@@ -155,14 +155,14 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   if (std::system("command -v mdir > /dev/null") == 0) {
     std::set<std::string> serials;
     for (const auto& [disk, label] : {std::pair{c, "DEMO-C"}, std::pair{d, "DEMO-D"}}) {
-      const std::string bytes = pc::testing::ReadHostFile(disk).substr(0, 512);
+      const std::string bytes = harness::ReadHostFile(disk).substr(0, 512);
       const uint32_t start = static_cast<uint8_t>(bytes[0x1C6]) |
                              static_cast<uint8_t>(bytes[0x1C7]) << 8 |
                              static_cast<uint8_t>(bytes[0x1C8]) << 16;
       const std::string listing = "mdir -i '" + disk.string() + "@@" + std::to_string(start * 512) +
                                   "' :: > '" + disk.string() + ".dir' 2>&1";
       ASSERT_EQ(std::system(listing.c_str()), 0);
-      const std::string listed = pc::testing::ReadHostFile(disk.string() + ".dir");
+      const std::string listed = harness::ReadHostFile(disk.string() + ".dir");
       EXPECT_NE(listed.find(std::string(" Volume in drive : is ") + label), std::string::npos)
           << listed;
       const size_t serial = listed.find("Volume Serial Number is ");
@@ -173,18 +173,18 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   }
 
   // Set up again, the disks are kept as they are.
-  const std::string before = pc::testing::ReadHostFile(c);
+  const std::string before = harness::ReadHostFile(c);
   DemoSetUp again = SetUpDemo(dir.path(), true, true);
   ASSERT_EQ(again.error, "");
   ASSERT_EQ(again.notes.size(), 1u);
   EXPECT_NE(again.notes[0].find("C:\\QVMAIN is there already"), std::string::npos);
-  EXPECT_EQ(pc::testing::ReadHostFile(c), before);
+  EXPECT_EQ(harness::ReadHostFile(c), before);
 }
 
 // The demo makes its own folder only: a DIR whose parent is not there is refused, and nothing
 // is made on the way to it.
 TEST(Demo, MakesOnlyItsOwnFolder) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   const DemoSetUp refused = SetUpDemo(dir.path() / "no" / "such" / "pc", false);
   EXPECT_EQ(refused.error, "cannot set up the demo PC in " +
                                (dir.path() / "no" / "such" / "pc").string() + ": " +
@@ -198,7 +198,7 @@ TEST(Demo, MakesOnlyItsOwnFolder) {
 // A PC with its disks as folders that is run on images (or the reverse) gets a second set of
 // disks: said when it is made, and which set a run uses said every time both are there.
 TEST(Demo, SaysWhichDisksARunUsesWhenThePcHasBothSets) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   const std::string d = dir.path().string();
   ASSERT_EQ(SetUpDemo(dir.path(), false).notes, std::vector<std::string>{});
   EXPECT_EQ(SetUpDemo(dir.path(), false, true).notes,
@@ -213,7 +213,7 @@ TEST(Demo, SaysWhichDisksARunUsesWhenThePcHasBothSets) {
             std::vector<std::string>{"this PC has its disks as folders and as images: this run "
                                      "uses the folders (" +
                                      d + "/c, " + d + "/d)"});
-  pc::testing::TempDir other;
+  harness::TempDir other;
   const std::string o = other.path().string();
   ASSERT_EQ(SetUpDemo(other.path(), false, true).notes, std::vector<std::string>{});
   EXPECT_EQ(
@@ -237,7 +237,7 @@ TEST(Demo, TheDefaultFoldersAreIgnoredByGit) {
 
 // A hard-disk image that is no disk is refused, its path named once.
 TEST(Demo, AHardDiskImageThatIsNoDiskIsNamedOnce) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ASSERT_EQ(SetUpDemo(dir.path(), false, true).error, "");
   const std::string c = DemoDiskPath(dir.path(), kDemoDrives[0], true).string();
   std::filesystem::resize_file(c, 0);
@@ -273,7 +273,7 @@ std::vector<std::string> InstallOnTheDemo(const std::filesystem::path& dir, bool
 
 // On images the summary reads the drives through the image and says what it says on folders.
 TEST(Demo, TheSummaryOnImagesNamesWhatTheInstallationChanged) {
-  pc::testing::TempDir on_folders, on_images;
+  harness::TempDir on_folders, on_images;
   const std::vector<std::string> summary = InstallOnTheDemo(on_images.path(), true);
   auto has = [&](const std::string& line) {
     return std::find(summary.begin(), summary.end(), line) != summary.end();

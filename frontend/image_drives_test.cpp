@@ -19,9 +19,9 @@ namespace frontend {
 namespace {
 
 namespace fs = std::filesystem;
-using pc::testing::ReadHostFile;
-using pc::testing::RunTool;
-using pc::testing::ToolRun;
+using harness::ReadHostFile;
+using harness::RunTool;
+using harness::ToolRun;
 
 constexpr uint64_t kPartitionOffset = 63 * 512;
 
@@ -197,9 +197,9 @@ class ImageDrives : public ::testing::Test {
   // stamps, mdir for the directories' stamps.
   Tree ImageTreeByMtools(const fs::path& image) {
     Tree tree;
-    const fs::path mattrib = pc::testing::FindTool("mattrib");
-    const fs::path mcopy = pc::testing::FindTool("mcopy");
-    const std::string fs_name = pc::testing::MtoolsImage(image, kPartitionOffset);
+    const fs::path mattrib = harness::FindTool("mattrib");
+    const fs::path mcopy = harness::FindTool("mcopy");
+    const std::string fs_name = harness::MtoolsImage(image, kPartitionOffset);
     ToolRun attrs = RunTool(mattrib, {"-/", "-i", fs_name, "::"});
     EXPECT_EQ(attrs.exit_code, 0) << attrs.output;
     std::istringstream lines(attrs.output);
@@ -272,8 +272,8 @@ class ImageDrives : public ::testing::Test {
   std::map<std::string, std::vector<std::string>> MdirOrder(const fs::path& image) {
     std::map<std::string, std::vector<std::string>> order = {{"", {}}};
     ToolRun listed =
-        RunTool(pc::testing::FindTool("mdir"),
-                {"-b", "-/", "-a", "-i", pc::testing::MtoolsImage(image, kPartitionOffset), "::"});
+        RunTool(harness::FindTool("mdir"),
+                {"-b", "-/", "-a", "-i", harness::MtoolsImage(image, kPartitionOffset), "::"});
     EXPECT_EQ(listed.exit_code, 0) << listed.output;
     std::istringstream lines(listed.output);
     for (std::string line; std::getline(lines, line);) {
@@ -295,12 +295,11 @@ class ImageDrives : public ::testing::Test {
   // fsck.fat -n on the C: partition: its exit status and report.
   ToolRun CheckPartition(const fs::path& image) {
     const fs::path part = d() / "partition.img";
-    pc::testing::CopyImageRange(image, kPartitionOffset, fs::file_size(image) - kPartitionOffset,
-                                part);
-    return RunTool(pc::testing::FindTool("fsck.fat"), {"-n", part.string()});
+    harness::CopyImageRange(image, kPartitionOffset, fs::file_size(image) - kPartitionOffset, part);
+    return RunTool(harness::FindTool("fsck.fat"), {"-n", part.string()});
   }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
   std::string qvpc_;
 };
 

@@ -43,7 +43,7 @@ class InspectCommandTest : public ::testing::Test {
   }
   const std::filesystem::path& dir() const { return dir_.path(); }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
 };
 
 void Append(Bytes& bytes, std::string_view text, std::size_t size) {

@@ -233,9 +233,9 @@ namespace {
 // A regular file is a disk image; its boot sector gives the geometry, so the geometry fields
 // are refused for it, and part= only means something for it.
 TEST(ParseRunOptions, ARegularFileIsADiskImage) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   const std::string image = (dir.path() / "disk.img").string();
-  pc::testing::WriteHostFile(image, "x");
+  harness::WriteHostFile(image, "x");
   const std::string folder = dir.path().string();
 
   const GoodCase good[] = {

@@ -13,7 +13,7 @@
 namespace frontend {
 namespace {
 
-using pc::testing::ReadHostFile;
+using harness::ReadHostFile;
 
 class QvpcCli : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ class QvpcCli : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
   std::string qvpc_;
 };
 

@@ -146,7 +146,17 @@ int RunWithOptions(const RunOptions& o, std::string_view command, std::ostream& 
   for (const std::string* path : {&o.record_path, &o.cast_path, &o.screen_path, &o.attrs_path,
                                   &o.png_path, &o.transcript_path, &o.log_path, &o.report_path}) {
     if (path->empty()) continue;
-    if (std::string problem = OutputFileProblem(*path); !problem.empty()) {
+    std::string problem = OutputFileProblem(*path);
+    // Nor may it be what the run reads: a disk image or the key script, under any name.
+    std::error_code ec;
+    for (const DriveSpec& d : o.drives) {
+      if (problem.empty() && d.image && std::filesystem::equivalent(*path, d.host_path, ec))
+        problem = std::string("it is the disk image of drive ") + d.letter + ":";
+    }
+    if (problem.empty() && !o.keys_path.empty() && o.keys_path != "-" &&
+        std::filesystem::equivalent(*path, o.keys_path, ec))
+      problem = "it is the key script";
+    if (!problem.empty()) {
       output.Message() << CannotWrite(*path, problem) << "\n";
       return 2;
     }

@@ -7,12 +7,13 @@
 
 #include "frontend/commands.h"
 #include "harness/test_pc.h"
+#include "pc/drives/fat_format.h"
 #include "world/standard_programs.h"
 
 namespace frontend {
 namespace {
 
-using pc::testing::ReadHostFile;
+using harness::ReadHostFile;
 
 void Spit(const std::filesystem::path& p, const std::string& s) {
   std::ofstream out(p, std::ios::binary);
@@ -44,7 +45,7 @@ class RunTest : public ::testing::Test {
   std::string Out(const std::string& name) { return (dir_.path() / name).string(); }
   std::string Read(const std::string& name) { return ReadHostFile(dir_.path() / name); }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
   std::filesystem::path drive_;
   std::ostringstream err_;
 };
@@ -133,6 +134,19 @@ TEST_F(RunTest, AnOutputFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
   }
   EXPECT_EQ(Read("kept"), "old bytes");
   EXPECT_FALSE(std::filesystem::exists(Out("no-such-folder")));
+
+  // An output file is never the run's own disk image or key script, under any name.
+  const std::filesystem::path image = dir_.path() / "b.img";
+  ASSERT_EQ(pc::WriteBlankImage(image, pc::FloppyLayout(pc::FloppyFormat::k1440K), {}), "");
+  const std::string disk = Read("b.img");
+  std::filesystem::create_symlink(dir_.path() / "keys", dir_.path() / "keys-link");
+  EXPECT_EQ(Run("x\n", {"--drive", "B:" + image.string(), "--png", image.string()}), 2);
+  EXPECT_EQ(err_.str(),
+            "qvpc run: cannot write " + image.string() + ": it is the disk image of drive B:\n");
+  EXPECT_EQ(Read("b.img"), disk);
+  EXPECT_EQ(Run("x\n", {"--cast", Out("keys-link")}), 2);
+  EXPECT_EQ(err_.str(), "qvpc run: cannot write " + Out("keys-link") + ": it is the key script\n");
+  EXPECT_EQ(Read("keys"), "x\n");
 
   // So are the files of a !dump, named by the script's line.
   EXPECT_EQ(Run("x\n!dump " + missing + "\nEnter\n"), 2);

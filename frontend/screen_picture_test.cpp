@@ -168,7 +168,7 @@ TEST(ScreenPictureTest, MonochromeUnderlinesAndScalesA14LineCursor) {
 }
 
 TEST(ScreenPictureTest, WritesAPngThatReadsBack) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ScreenModel screen;
   screen.at(24, 79) = {'X', 0x16};
   RgbImage image = RenderScreenPicture(screen, HalfFont());
@@ -191,7 +191,7 @@ TEST(ScreenPictureTest, WritesAPngThatReadsBack) {
 
 TEST(ScreenPictureTest, RunWritesTheFinalScreenAndEveryDumpAsPictures) {
   if (!LoadConsoleFont().font) GTEST_SKIP() << "no console font";
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   std::filesystem::create_directories(dir.path() / "a");
   auto file = pc::BuildProgramFile(world::HelloProgram());
   std::ofstream(dir.path() / "a" / "HELLO.EXE", std::ios::binary)

@@ -43,7 +43,7 @@ bool Shell(const std::string& command, std::string* output = nullptr) {
   return status == 0;
 }
 
-using pc::testing::ReadHostFile;
+using harness::ReadHostFile;
 
 // A tmux server of the test's own, with a known terminal type and no delay after Esc.
 class Tmux {
@@ -161,7 +161,7 @@ class TerminalTmuxTest : public ::testing::Test {
            Quote("ulimit -c 0; " + qvpc + "; echo \"qvpc ended with $?\"; stty -a; exec sleep 600");
   }
 
-  pc::testing::TempDir dir_;
+  harness::TempDir dir_;
   std::string qvpc_;
   std::filesystem::path drive_;
   std::unique_ptr<Tmux> tmux_;

@@ -16,7 +16,7 @@
 #include "pc/drives/host_folder.h"
 #include "services/services_state.h"
 
-namespace services::testing {
+namespace harness {
 
 namespace fs = std::filesystem;
 
@@ -63,16 +63,17 @@ class DrivePc {
         },
         0, "test filter");
     machine_->SetVector(0x21, filter);
-    services_ = std::make_unique<Services>(*machine_, pc::KernelOf(*machine_).current_psp());
+    services_ =
+        std::make_unique<services::Services>(*machine_, pc::KernelOf(*machine_).current_psp());
     services_->free_string_storage = [this] { return free_string_storage; };
     services_->free_memory = [this] { return free_memory; };
   }
 
   pc::Machine& machine() { return *machine_; }
-  Services& s() { return *services_; }
+  services::Services& s() { return *services_; }
   pc::DosFileCalls& calls() { return *calls_; }
 
-  pc::Regs Dos(pc::Regs r) { return pc::testing::Dos(*machine_, r); }
+  pc::Regs Dos(pc::Regs r) { return harness::Dos(*machine_, r); }
 
   // Host files, by drive letter and a path under its folder ("SUB/NAME.TXT").
   fs::path Host(char drive, std::string_view path) const {
@@ -151,12 +152,12 @@ class DrivePc {
     return reinterpret_cast<uint8_t*>(name.data());
   }
 
-  pc::testing::TempDir root_;
+  harness::TempDir root_;
   pc::DriveTable drives_{pc::HostFolders()};
-  pc::testing::PcBuilder builder_;
+  harness::PcBuilder builder_;
   std::unique_ptr<pc::Machine> machine_;
   pc::DosFileCalls* calls_ = nullptr;
-  std::unique_ptr<Services> services_;
+  std::unique_ptr<services::Services> services_;
 };
 
-}  // namespace services::testing
+}  // namespace harness

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace pc::testing {
+namespace harness {
 
 // The tool's path, from PATH or the sbin folders where dosfstools lives; empty when absent.
 inline std::filesystem::path FindTool(std::string_view name) {
@@ -107,8 +107,8 @@ inline void CopyImageRange(const std::filesystem::path& image, uint64_t offset, 
   }
 }
 
-}  // namespace pc::testing
+}  // namespace harness
 
-#define QV_NEED_TOOL(var, name)                                    \
-  const std::filesystem::path var = ::pc::testing::FindTool(name); \
+#define QV_NEED_TOOL(var, name)                                \
+  const std::filesystem::path var = ::harness::FindTool(name); \
   if (var.empty()) GTEST_SKIP() << (name) << " is not installed (dosfstools, mtools)"

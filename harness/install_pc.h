@@ -28,7 +28,7 @@
 #include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
-namespace install::testing {
+namespace harness {
 
 namespace fs = std::filesystem;
 
@@ -95,7 +95,7 @@ inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, 
   return ::testing::AssertionSuccess();
 }
 
-using pc::testing::HostNames;
+using harness::HostNames;
 
 // The lines of a text file, without their CR LF.
 inline std::vector<std::string> TextLines(const std::string& bytes) {
@@ -141,7 +141,7 @@ class InstallPc {
     builder.Drive('C');
   }
 
-  pc::testing::PcBuilder builder;
+  harness::PcBuilder builder;
 
   // The media: "quorvane", "bootmoat", "earlier", or a folder of the test's own.
   fs::path Medium(const std::string& name) { return media_ / name; }
@@ -154,10 +154,10 @@ class InstallPc {
     return builder.ConfigOf(drive).path / p;
   }
   void Write(char drive, std::string_view path, std::string_view bytes) {
-    pc::testing::WriteHostFile(Host(drive, path), bytes);
+    harness::WriteHostFile(Host(drive, path), bytes);
   }
   std::string Read(char drive, std::string_view path) {
-    return pc::testing::ReadHostFile(Host(drive, path));
+    return harness::ReadHostFile(Host(drive, path));
   }
   bool Exists(char drive, std::string_view path) { return fs::exists(Host(drive, path)); }
   // An earlier installation's files, as the media hold them, in a directory of a drive.
@@ -248,4 +248,4 @@ class InstallPc {
   std::unique_ptr<pc::Machine> machine_;
 };
 
-}  // namespace install::testing
+}  // namespace harness

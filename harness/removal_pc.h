@@ -25,10 +25,10 @@
 #include "world/scripted_run.h"
 #include "world/standard_programs.h"
 
-namespace removal::testing {
+namespace harness {
 
-using pc::testing::ReadHostFile;
-using pc::testing::WriteHostFile;
+using harness::ReadHostFile;
+using harness::WriteHostFile;
 
 // What the screen showed at a !dump of the key script.
 using world::Snapshot;
@@ -106,8 +106,7 @@ class RowWatcher : public pc::VideoAccessObserver {
   void OnVideoAccess(uint32_t linear, bool write) override {
     m_.video().OnVideoAccess(linear, write);
     if (!write) return;
-    std::string text =
-        pc::testing::ScreenRow(m_, row_).substr(static_cast<size_t>(col_ - 1), count_);
+    std::string text = harness::ScreenRow(m_, row_).substr(static_cast<size_t>(col_ - 1), count_);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (seen.empty() || seen.back() != text) seen.push_back(text);
   }
@@ -208,7 +207,7 @@ class RemovalPc {
   // The key script line that puts the Bootmoat disk into drive A:.
   std::string InsertBootmoat() const { return "\n!insert A: \"" + bootmoat.string() + "\"\n"; }
 
-  std::string Row(int row) { return pc::testing::ScreenRow(*machine, row); }
+  std::string Row(int row) { return harness::ScreenRow(*machine, row); }
   // The printed lines at the bottom of the final screen, trailing empty rows left out.
   std::vector<std::string> BottomLines(size_t count) {
     std::vector<std::string> rows;
@@ -222,11 +221,11 @@ class RemovalPc {
     return static_cast<char>('A' + builder.files->file_system().current_drive());
   }
 
-  pc::testing::PcBuilder builder;
+  harness::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
   std::map<std::string, Snapshot> screens;
   bool keys_may_remain = false;
   std::filesystem::path a, c, bootmoat;
 };
 
-}  // namespace removal::testing
+}  // namespace harness

@@ -27,7 +27,7 @@
 #include "pc/machine.h"
 #include "pc/programs.h"
 
-namespace pc::testing {
+namespace harness {
 
 class TempDir {
  public:
@@ -71,9 +71,9 @@ inline std::vector<std::string> HostNames(const std::filesystem::path& dir) {
 }
 
 // A DOS path from its 8.3 names, for tests of the media: MediumPath({"QVMAIN", "QVLOG"}).
-inline DosPath MediumPath(std::initializer_list<std::string_view> names) {
-  DosPath path;
-  for (std::string_view name : names) path.push_back(*ParseDosName(name));
+inline pc::DosPath MediumPath(std::initializer_list<std::string_view> names) {
+  pc::DosPath path;
+  for (std::string_view name : names) path.push_back(*pc::ParseDosName(name));
   return path;
 }
 
@@ -83,8 +83,8 @@ inline std::span<const uint8_t> Bytes(std::string_view text) {
 }
 
 // A drive of the given kind on a folder; no folder makes an empty floppy drive.
-inline DriveConfig Config(DriveKind kind, std::filesystem::path folder = {}) {
-  DriveConfig c;
+inline pc::DriveConfig Config(pc::DriveKind kind, std::filesystem::path folder = {}) {
+  pc::DriveConfig c;
   c.kind = kind;
   c.path = std::move(folder);
   return c;
@@ -93,22 +93,22 @@ inline DriveConfig Config(DriveKind kind, std::filesystem::path folder = {}) {
 // Collects the programs and drive folders of a test PC, then builds it.
 class PcBuilder {
  public:
-  MachineConfig config;
-  ProgramRegistry programs;
+  pc::MachineConfig config;
+  pc::ProgramRegistry programs;
 
   // A drive on a fresh host folder: a floppy for A: and B:, a hard disk for the others.
   std::filesystem::path Drive(char letter) {
     auto p = root_.path() / std::string(1, letter);
     std::filesystem::create_directories(p);
-    DriveConfig c;
-    c.kind = letter <= 'B' ? DriveKind::kFloppy : DriveKind::kHard;
+    pc::DriveConfig c;
+    c.kind = letter <= 'B' ? pc::DriveKind::kFloppy : pc::DriveKind::kHard;
     c.path = p;
     configs_[letter] = c;
     return p;
   }
   // A drive set up in full; an empty folder makes an empty floppy drive.
-  void Configure(char letter, DriveConfig config) { configs_[letter] = std::move(config); }
-  DriveConfig& ConfigOf(char letter) {
+  void Configure(char letter, pc::DriveConfig config) { configs_[letter] = std::move(config); }
+  pc::DriveConfig& ConfigOf(char letter) {
     if (!configs_.count(letter)) Drive(letter);
     return configs_[letter];
   }
@@ -120,10 +120,10 @@ class PcBuilder {
   }
 
   // Registers a program and writes its program file onto a drive.
-  void AddProgram(char drive, const std::string& file, const std::string& tag, ProgramEntry entry,
-                  ProgramLayout layout = {}) {
-    ProgramInfo info{tag, std::move(entry), layout};
-    WriteFile(drive, file, BuildProgramFile(info));
+  void AddProgram(char drive, const std::string& file, const std::string& tag,
+                  pc::ProgramEntry entry, pc::ProgramLayout layout = {}) {
+    pc::ProgramInfo info{tag, std::move(entry), layout};
+    WriteFile(drive, file, pc::BuildProgramFile(info));
     programs.Add(std::move(info));
   }
 
@@ -135,32 +135,32 @@ class PcBuilder {
   }
 
   // The drive layer of the last Build().
-  DosFileCalls* files = nullptr;
+  pc::DosFileCalls* files = nullptr;
 
-  std::unique_ptr<Machine> Build(char current = 'A') {
-    auto m = std::make_unique<Machine>(config, programs);
-    BootDos(*m);
-    DriveTable drives(HostFolders());
+  std::unique_ptr<pc::Machine> Build(char current = 'A') {
+    auto m = std::make_unique<pc::Machine>(config, programs);
+    pc::BootDos(*m);
+    pc::DriveTable drives(pc::HostFolders());
     for (auto& [letter, c] : configs_) {
       std::string err = drives.Configure(letter, c);
       if (!err.empty()) throw std::runtime_error("drive " + std::string(1, letter) + ": " + err);
     }
-    files = DosFileCalls::Install(*m, std::move(drives), static_cast<uint8_t>(current - 'A'));
+    files = pc::DosFileCalls::Install(*m, std::move(drives), static_cast<uint8_t>(current - 'A'));
     return m;
   }
 
  private:
   TempDir root_;
-  std::map<char, DriveConfig> configs_;
+  std::map<char, pc::DriveConfig> configs_;
 };
 
 // INT 21h with these registers, for short test programs.
-inline Regs Dos(Machine& m, Regs r) {
-  return DosCall(m, r);
+inline pc::Regs Dos(pc::Machine& m, pc::Regs r) {
+  return pc::DosCall(m, r);
 }
 
 // The characters of one screen row (1-based) of the active page.
-inline std::string ScreenRow(Machine& m, int row) {
+inline std::string ScreenRow(pc::Machine& m, int row) {
   std::string s;
   uint32_t base = m.video().PageBase(m.video().active_page());
   for (int c = 0; c < 80; ++c)
@@ -169,9 +169,9 @@ inline std::string ScreenRow(Machine& m, int row) {
   return s;
 }
 
-inline uint8_t CellAttr(Machine& m, int row, int col) {
+inline uint8_t CellAttr(pc::Machine& m, int row, int col) {
   uint32_t base = m.video().PageBase(m.video().active_page());
   return m.memory().Peek(base + static_cast<uint32_t>(((row - 1) * 80 + (col - 1)) * 2 + 1));
 }
 
-}  // namespace pc::testing
+}  // namespace harness

@@ -16,7 +16,7 @@
 #include "pc/machine.h"
 #include "ui/screen_state.h"
 
-namespace ui::testing {
+namespace harness {
 
 inline uint16_t KeyNamed(std::string_view name) {
   return pc::KeyForName(name).value();
@@ -31,11 +31,11 @@ struct TestPc {
     machine = builder.Build();
     keys = std::make_shared<pc::QueueKeySource>();
     machine->keyboard().SetSource(keys);
-    screen = std::make_unique<Screen>(*machine);
+    screen = std::make_unique<ui::Screen>(*machine);
   }
 
   pc::Machine& m() { return *machine; }
-  Screen& s() { return *screen; }
+  ui::Screen& s() { return *screen; }
 
   // Queues keys: single characters of `text` as typed.
   void Type(std::string_view text) {
@@ -89,21 +89,21 @@ struct TestPc {
     machine->Int(0x10, r);
   }
 
-  pc::testing::PcBuilder builder;
+  harness::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
   std::shared_ptr<pc::QueueKeySource> keys;
-  std::unique_ptr<Screen> screen;
+  std::unique_ptr<ui::Screen> screen;
 };
 
-// A PC on which a test program runs as DOS's child: body gets a Screen of its own, as QVCOPY's
+// A PC on which a test program runs as DOS's child: body gets a ui::Screen of its own, as QVCOPY's
 // program object would hold one.
 struct ProgramPc {
-  explicit ProgramPc(std::function<void(Screen&)> program_body,
+  explicit ProgramPc(std::function<void(ui::Screen&)> program_body,
                      pc::Adapter adapter = pc::Adapter::kVga)
       : body(std::move(program_body)) {
     builder.config.adapter = adapter;
     builder.AddProgram('A', "UITEST.EXE", "ui-test", [this](pc::ProgramContext& ctx) {
-      Screen s(ctx.machine);
+      ui::Screen s(ctx.machine);
       body(s);
     });
     machine = builder.Build();
@@ -118,12 +118,12 @@ struct ProgramPc {
     for (char c : text) keys->Key(KeyChar(c));
   }
   void Press(std::string_view name) { keys->Key(KeyNamed(name)); }
-  std::string Row(int row) { return pc::testing::ScreenRow(*machine, row); }
+  std::string Row(int row) { return harness::ScreenRow(*machine, row); }
 
-  std::function<void(Screen&)> body;
-  pc::testing::PcBuilder builder;
+  std::function<void(ui::Screen&)> body;
+  harness::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
   std::shared_ptr<pc::QueueKeySource> keys;
 };
 
-}  // namespace ui::testing
+}  // namespace harness

@@ -13,12 +13,12 @@
 namespace install {
 namespace {
 
-using testing::DialogueShows;
-using testing::HostNames;
-using testing::InstallPc;
-using testing::Snapshot;
-using testing::TextAt;
-using testing::Typed;
+using harness::DialogueShows;
+using harness::HostNames;
+using harness::InstallPc;
+using harness::Snapshot;
+using harness::TextAt;
+using harness::Typed;
 
 constexpr int kText = 0x1F, kBar = 0x70;
 constexpr std::string_view kQuestion = "  Do you want your AUTOEXEC.BAT file updated now? (Y/N) ";
@@ -29,7 +29,7 @@ std::string ToQuestion(const std::string& dir) {
   return "I Enter Alt+C " + Typed(dir) + "Enter Enter Enter Enter ";
 }
 
-const std::initializer_list<testing::WindowLine> kExplanation = {
+const std::initializer_list<harness::WindowLine> kExplanation = {
     {5, "  The Quorvane program files have been successfully installed."},
     {6, "  In order to provide boot-up protection, an instruction calling"},
     {7, "  Quorvane (QV) must be placed in your AUTOEXEC.BAT file."},

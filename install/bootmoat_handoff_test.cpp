@@ -11,10 +11,10 @@
 namespace install {
 namespace {
 
-using testing::DialogueShows;
-using testing::InstallPc;
-using testing::Snapshot;
-using testing::TextAt;
+using harness::DialogueShows;
+using harness::InstallPc;
+using harness::Snapshot;
+using harness::TextAt;
 
 constexpr int kText = 0x1F;
 
@@ -59,7 +59,7 @@ TEST(BootmoatDisk, TheWrongDiskIsAskedForAgainThenTheCodeHandsOver) {
   // QVCOPY on its own, so that the screen it leaves is there to see.
   pc.Run(std::string(kToBootmoat) + "Enter !dump prompt x !dump again !insert A: bootmoat Enter",
          "A:QVCOPY /QV");
-  const std::initializer_list<testing::WindowLine> prompt = {
+  const std::initializer_list<harness::WindowLine> prompt = {
       {5, "  Insert the BMOAT PROGRAM DISK in Drive A: and Press a key..."}};
   const Snapshot& first = pc.snapshots.at("prompt");
   const Snapshot& again = pc.snapshots.at("again");

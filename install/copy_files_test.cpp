@@ -14,12 +14,12 @@
 namespace install {
 namespace {
 
-using testing::DialogueShows;
-using testing::HostNames;
-using testing::InstallPc;
-using testing::Snapshot;
-using testing::TextAt;
-using testing::Typed;
+using harness::DialogueShows;
+using harness::HostNames;
+using harness::InstallPc;
+using harness::Snapshot;
+using harness::TextAt;
+using harness::Typed;
 
 constexpr int kText = 0x1F, kBar = 0x70;
 
@@ -96,7 +96,7 @@ TEST(InsertDisk, NoDiskAndTheWrongDiskAreAskedForAgain) {
          "Enter !dump prompt !eject A: x !dump empty !insert A: bootmoat Enter !dump wrong "
          "!insert A: quorvane Enter " +
          std::string(kDeclineTheRest));
-  const std::initializer_list<testing::WindowLine> prompt_lines = {
+  const std::initializer_list<harness::WindowLine> prompt_lines = {
       {5, "  Loading files from A: to C:\\QVMAIN"},
       {7, "  Insert the Quorvane disk in Drive A: and Press a key..."},
       {22, "  To abort this installation process, press the ESCAPE key."},
@@ -278,7 +278,7 @@ struct StoppedUpdate : ::testing::Test {
   }
   void PutTheReadMeBack() { pc.Write('A', "QVNOTES.EXE", read_me); }
   std::string Earlier(std::string_view name) {
-    return pc::testing::ReadHostFile(pc.Medium("earlier") / std::string(name));
+    return harness::ReadHostFile(pc.Medium("earlier") / std::string(name));
   }
 
   InstallPc pc;
@@ -425,7 +425,7 @@ TEST(Copy, ARefusedRenameLeavesEveryFileOfTheListWholeUnderItsName) {
       const auto it = now.find(name);
       EXPECT_TRUE(it != now.end()) << name << " missing";
       if (it == now.end()) continue;
-      const std::string earlier = pc::testing::ReadHostFile(pc.Medium("earlier") / name);
+      const std::string earlier = harness::ReadHostFile(pc.Medium("earlier") / name);
       EXPECT_TRUE(it->second == earlier || it->second == pc.Read('A', name)) << name;
     }
     for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
@@ -557,8 +557,7 @@ TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
     EXPECT_NE(pc.snapshots.at("problem").Row(11).find(c.reason), std::string::npos);
     EXPECT_EQ(pc.ExitCode(), 2);
     for (std::string_view name : kDataFileNames) {
-      const std::string earlier =
-          pc::testing::ReadHostFile(pc.Medium("earlier") / std::string(name));
+      const std::string earlier = harness::ReadHostFile(pc.Medium("earlier") / std::string(name));
       EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(name)), earlier) << name;
     }
     pc.ClearFaults();
@@ -581,8 +580,7 @@ TEST(StoppedConversion, ItsTemporaryFilesAreClearedByTheNextRunAndTheDataFilesSt
     return line.find("Abort, Retry, Ignore, Fail?") != std::string::npos;
   }));
   EXPECT_TRUE(pc.Exists('C', "QVMAIN\\FN200000"));
-  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVLOG"),
-            pc::testing::ReadHostFile(pc.Medium("earlier") / "QVLOG"));
+  EXPECT_EQ(pc.Read('C', "QVMAIN\\QVLOG"), harness::ReadHostFile(pc.Medium("earlier") / "QVLOG"));
   pc.ClearFaults();
   pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
   EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());

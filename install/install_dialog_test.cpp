@@ -11,10 +11,10 @@
 namespace install {
 namespace {
 
-using testing::HostNames;
-using testing::InstallPc;
-using testing::PlainSettings;
-using testing::Typed;
+using harness::HostNames;
+using harness::InstallPc;
+using harness::PlainSettings;
+using harness::Typed;
 
 const std::vector<std::string> kProgramFiles = {"QV.EXE", "QVMAIN.EXE", "QVDIM.COM", "QVSAVE.SCR",
                                                 "QVNOTES.EXE"};

@@ -11,15 +11,15 @@
 namespace install {
 namespace {
 
-using testing::DialogueShows;
-using testing::HostNames;
-using testing::InstallPc;
-using testing::PlainSettings;
-using testing::ScrambledSettings;
-using testing::Snapshot;
-using testing::TextAt;
-using testing::TextLines;
-using testing::Typed;
+using harness::DialogueShows;
+using harness::HostNames;
+using harness::InstallPc;
+using harness::PlainSettings;
+using harness::ScrambledSettings;
+using harness::Snapshot;
+using harness::TextAt;
+using harness::TextLines;
+using harness::Typed;
 
 constexpr int kText = 0x1F, kBar = 0x70;
 constexpr std::string_view kColourQuestion =

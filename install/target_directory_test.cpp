@@ -10,13 +10,13 @@
 namespace install {
 namespace {
 
-using testing::AttrIn;
-using testing::DialogueShows;
-using testing::FrameAt;
-using testing::InstallPc;
-using testing::Snapshot;
-using testing::TextAt;
-using testing::Typed;
+using harness::AttrIn;
+using harness::DialogueShows;
+using harness::FrameAt;
+using harness::InstallPc;
+using harness::Snapshot;
+using harness::TextAt;
+using harness::Typed;
 
 constexpr int kText = 0x1F, kShadow = 0x08, kBar = 0x70, kTitle = 0x30;
 
@@ -30,7 +30,7 @@ std::string EnterPath(const std::string& path) {
   return "I Enter Alt+C " + Typed(path) + "Enter ";
 }
 
-const std::initializer_list<testing::WindowLine> kWarningLines = {
+const std::initializer_list<harness::WindowLine> kWarningLines = {
     {4, "  Before installing Quorvane onto your hard disk, you should"},
     {5, "  carefully consider the sensitivity of your data and the computer's"},
     {6, "  physical location to determine if Quorvane is an appropriate"},

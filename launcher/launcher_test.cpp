@@ -14,8 +14,8 @@
 namespace launcher {
 namespace {
 
-using pc::testing::Dos;
-using pc::testing::PcBuilder;
+using harness::Dos;
+using harness::PcBuilder;
 
 const std::string kLoading = "Loading...";
 const std::string kPrefix = "\a\r\n\r\n";

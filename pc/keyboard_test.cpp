@@ -5,7 +5,7 @@
 namespace pc {
 namespace {
 
-using testing::PcBuilder;
+using harness::PcBuilder;
 
 uint16_t ReadKey(Machine& m) {
   Regs r;

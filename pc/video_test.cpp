@@ -6,7 +6,7 @@
 namespace pc {
 namespace {
 
-using testing::PcBuilder;
+using harness::PcBuilder;
 
 // The adapter detection a program makes: the Hercules test on the mono CRTC, the display
 // combination, the EGA information, and the display combination again.
@@ -154,9 +154,9 @@ TEST(Video, WriteCharAttributeRepeatsWithoutMovingTheCursor) {
   r.bx = 0x001E;
   r.cx = 3;
   m->Int(0x10, r);
-  EXPECT_EQ(testing::ScreenRow(*m, 3).substr(2, 5), " XXX ");
-  EXPECT_EQ(testing::CellAttr(*m, 3, 4), 0x1E);
-  EXPECT_EQ(testing::CellAttr(*m, 3, 7), 0x07);
+  EXPECT_EQ(harness::ScreenRow(*m, 3).substr(2, 5), " XXX ");
+  EXPECT_EQ(harness::CellAttr(*m, 3, 4), 0x1E);
+  EXPECT_EQ(harness::CellAttr(*m, 3, 7), 0x07);
   r = {};
   r.set_ah(0x08);
   m->Int(0x10, r);
@@ -180,8 +180,8 @@ TEST(Video, TeletypeScrollsAtTheBottomRow) {
     r.set_al(static_cast<uint8_t>(c));
     m->Int(0x10, r);
   }
-  EXPECT_EQ(testing::ScreenRow(*m, 24).substr(0, 3), "AB ");
-  EXPECT_EQ(testing::ScreenRow(*m, 25).substr(0, 3), "C  ");
+  EXPECT_EQ(harness::ScreenRow(*m, 24).substr(0, 3), "AB ");
+  EXPECT_EQ(harness::ScreenRow(*m, 25).substr(0, 3), "C  ");
   r = {};
   r.set_ah(0x03);
   m->Int(0x10, r);

@@ -9,7 +9,7 @@
 
 #include "harness/install_pc.h"
 
-namespace install::testing {
+namespace harness {
 namespace {
 
 // Keys a user might press anywhere. Esc is rarer than the others, so that runs get deep into the
@@ -59,4 +59,4 @@ TEST(RandomKeys, NoSequenceOfKeysBreaksTheProgram) {
 }
 
 }  // namespace
-}  // namespace install::testing
+}  // namespace harness

@@ -12,10 +12,10 @@
 namespace qvcopy {
 namespace {
 
-using install::testing::AttrIn;
-using install::testing::InstallPc;
-using install::testing::Snapshot;
-using install::testing::TextAt;
+using harness::AttrIn;
+using harness::InstallPc;
+using harness::Snapshot;
+using harness::TextAt;
 
 struct Colours {
   int text, shadow, hot_key, bar, title;

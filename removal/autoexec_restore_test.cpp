@@ -7,9 +7,9 @@
 namespace removal {
 namespace {
 
-using testing::Expected;
-using testing::Line;
-using testing::RemovalPc;
+using harness::Expected;
+using harness::Line;
+using harness::RemovalPc;
 
 // From the drive screen through the erase warning, the product in C:\QVMAIN.
 constexpr std::string_view kToErasing = "Enter Enter Enter ";
@@ -20,30 +20,30 @@ constexpr std::string_view kBackup = "PATH C:\\DOS\r\n";
 struct Backup {
   RemovalPc pc;
   Backup() {
-    testing::WriteProductFiles(pc.c / "QVMAIN");
-    testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
-    testing::WriteHostFile(pc.c / "AUTOEXEC.QV", kBackup);
+    harness::WriteProductFiles(pc.c / "QVMAIN");
+    harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
+    harness::WriteHostFile(pc.c / "AUTOEXEC.QV", kBackup);
   }
-  std::string Batch() { return testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
+  std::string Batch() { return harness::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
   bool BackupKept() { return std::filesystem::exists(pc.c / "AUTOEXEC.QV"); }
 };
 
 TEST(RestoreQuestion, Screen) {
   Backup b;
   b.pc.Run(std::string(kToErasing) + "!dump question Enter");
-  testing::ExpectScreen(
+  harness::ExpectScreen(
       b.pc.screens.at("question"),
       {
-          Line(2, testing::Pad("  The Quorvane program files have been removed from the system.")),
+          Line(2, harness::Pad("  The Quorvane program files have been removed from the system.")),
           Line(3, "  If you wish, the removal program can restore your AUTOEXEC.BAT from"),
-          Line(4, testing::Pad("  the backup that was made when Quorvane was first installed.")),
+          Line(4, harness::Pad("  the backup that was made when Quorvane was first installed.")),
           Line(6, "  Do you want to replace AUTOEXEC.BAT with AUTOEXEC.QV? (Y/N) "),
-          Expected{9, 67, "Y", testing::kBarAttr},
+          Expected{9, 67, "Y", harness::kBarAttr},
           Line(9, "  Note: Answer YES to the prompt to overwrite the AUTOEXEC.BAT file"),
           Line(10, "  with the instructions in the AUTOEXEC.QV file.  Answer NO to the"),
-          Line(11, testing::Pad("  prompt if the AUTOEXEC.BAT has changed since Quorvane was")),
-          Line(12, testing::Pad("  installed.")),
-          Line(14, testing::Pad("")),
+          Line(11, harness::Pad("  prompt if the AUTOEXEC.BAT has changed since Quorvane was")),
+          Line(12, harness::Pad("  installed.")),
+          Line(14, harness::Pad("")),
       });
 }
 
@@ -60,18 +60,18 @@ TEST(RestoreQuestion, EnterOrYRestoresTheBackupOtherKeysAskAgain) {
 TEST(RestoreQuestion, NKeepsBothFilesAndWaitsForAKey) {
   Backup b;
   b.pc.Run(std::string(kToErasing) + "N !dump notice x");
-  testing::ExpectScreen(
+  harness::ExpectScreen(
       b.pc.screens.at("notice"),
       {
-          Line(14, testing::Pad("")),
+          Line(14, harness::Pad("")),
           Line(15, "  Your AUTOEXEC.BAT file may contain instruction(s) that execute"),
-          Line(16, testing::Pad("  Quorvane (QV).  You should remove these instructions to")),
-          Line(17, testing::Pad("  complete the removal of Quorvane from your system.")),
-          Line(18, testing::Pad("")),
-          Line(19, testing::Pad("  Press any key to continue...")),
+          Line(16, harness::Pad("  Quorvane (QV).  You should remove these instructions to")),
+          Line(17, harness::Pad("  complete the removal of Quorvane from your system.")),
+          Line(18, harness::Pad("")),
+          Line(19, harness::Pad("  Press any key to continue...")),
       });
   EXPECT_EQ(b.Batch(), kBatch);
-  EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+  EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
   // Found screen, erase warning, N.
   EXPECT_EQ(b.pc.Tones(), 3);
 }
@@ -81,12 +81,12 @@ TEST(RestoreQuestion, AFailedCopyIsReportedAndKeepsTheBackup) {
   b.pc.Build();
   b.pc.SetAttributes("C:\\AUTOEXEC.BAT", 0x01);
   b.pc.Run(std::string(kToErasing) + "Y !dump updating x");
-  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")),
+  EXPECT_EQ(harness::BoxLines(b.pc.screens.at("updating")),
             (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
                                       "The AUTOEXEC.BAT file will NOT be updated."}));
   EXPECT_EQ(b.pc.screens.at("updating").Text(17, 5, 23), "  Updating AUTOEXEC... ");
   EXPECT_EQ(b.Batch(), kBatch);
-  EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+  EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
 }
 
 TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
@@ -124,7 +124,7 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Backup b;
-    testing::WriteHostFile(b.pc.c / "AUTOEXEC.QV", c.backup);
+    harness::WriteHostFile(b.pc.c / "AUTOEXEC.QV", c.backup);
     b.pc.Build();
     for (const std::string& f : c.faults) ASSERT_EQ(b.pc.builder.files->drives().AddFault(f), "");
     // A restore ends the removal at once (Bootmoat is not installed); a report waits for a key.
@@ -133,12 +133,12 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
       EXPECT_EQ(b.Batch(), c.backup);
       EXPECT_FALSE(b.BackupKept());
     } else {
-      EXPECT_EQ(testing::BoxLines(b.pc.screens.at("updating")), c.box);
+      EXPECT_EQ(harness::BoxLines(b.pc.screens.at("updating")), c.box);
       // Erased, and the backup can be neither renamed nor copied: it stays, whole.
       if (c.faults.size() < 2) {
         EXPECT_EQ(b.Batch(), kBatch);
       }
-      EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), c.backup);
+      EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), c.backup);
     }
     EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QV"));
     EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QR"));
@@ -173,22 +173,22 @@ TEST(RestoreQuestion, ASearchForTheBackupThatFailsIsReportedNotTakenForNoBackup)
   b.pc.Build();
   ASSERT_EQ(b.pc.builder.files->drives().AddFault("C:find:AUTOEXEC.QV:error=5"), "");
   b.pc.Run(std::string(kToErasing) + "!dump report x");
-  EXPECT_EQ(testing::BoxLines(b.pc.screens.at("report")),
+  EXPECT_EQ(harness::BoxLines(b.pc.screens.at("report")),
             (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
                                       "The AUTOEXEC.BAT file will NOT be updated."}));
   EXPECT_EQ(b.Batch(), kBatch);
-  EXPECT_EQ(testing::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+  EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
 }
 
 TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
-  testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
+  harness::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
   pc.Build();
   pc.Run(std::string(kToErasing) + "!dump warning Esc x Y Space Up !dump still Enter");
-  const testing::Snapshot& s = pc.screens.at("warning");
-  constexpr uint8_t kRed = testing::kRedAttr;
-  testing::ExpectScreen(
+  const harness::Snapshot& s = pc.screens.at("warning");
+  constexpr uint8_t kRed = harness::kRedAttr;
+  harness::ExpectScreen(
       s, {
              Expected{8, 36, "WARNING!", kRed},
              Expected{9, 12, "The removal program cannot update your AUTOEXEC.BAT file", kRed},
@@ -200,24 +200,24 @@ TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
              Expected{7, 11, "\xCD\xCD", kRed},  // the frame
          });
   for (auto [row, col] : {std::pair{19, 11}, {19, 71}, {8, 70}, {8, 71}})
-    EXPECT_EQ(s.Attr(row, col), testing::kShadowAttr) << row << "," << col;
-  EXPECT_EQ(s.Attr(7, 70), testing::kTextAttr);  // no shadow above the box's right edge
+    EXPECT_EQ(s.Attr(row, col), harness::kShadowAttr) << row << "," << col;
+  EXPECT_EQ(s.Attr(7, 70), harness::kTextAttr);  // no shadow above the box's right edge
   EXPECT_EQ(pc.screens.at("still").Row(8), s.Row(8));
   // Found screen and erase warning only: the box's keys make no sound.
   EXPECT_EQ(pc.Tones(), 2);
-  EXPECT_EQ(testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"), kBatch);
+  EXPECT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.BAT"), kBatch);
 }
 
 TEST(NoBackup, TheBoxLeavesTheWindowAsItWas) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
-  testing::WriteHostFile(pc.c / "BMDRVR.SYS", "driver");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteHostFile(pc.c / "BMDRVR.SYS", "driver");
   pc.Run(std::string(kToErasing) + "!dump box Enter !dump bootmoat Esc");
   // The next screen draws only its own lines: around them the window is back in its colour.
-  const testing::Snapshot& s = pc.screens.at("bootmoat");
+  const harness::Snapshot& s = pc.screens.at("bootmoat");
   for (int row = 7; row <= 19; ++row)
     for (int col = 10; col <= 71; ++col)
-      EXPECT_EQ(s.Attr(row, col), testing::kTextAttr) << row << "," << col;
+      EXPECT_EQ(s.Attr(row, col), harness::kTextAttr) << row << "," << col;
   EXPECT_EQ(s.Text(20, 5, 70), std::string(70, ' '));
 }
 

@@ -7,8 +7,8 @@
 namespace removal {
 namespace {
 
-using testing::Line;
-using testing::RemovalPc;
+using harness::Line;
+using harness::RemovalPc;
 
 // Through the erasing and the WARNING box (no backup) to the Bootmoat screen.
 constexpr std::string_view kToBootmoat = "Enter Enter Enter Enter ";
@@ -28,14 +28,14 @@ struct WithBootmoat {
   RemovalPc pc;
   explicit WithBootmoat(char product_drive = 'C') {
     const auto drive = product_drive == 'C' ? pc.c : pc.builder.Drive(product_drive);
-    testing::WriteProductFiles(drive / "QVMAIN");
-    testing::WriteHostFile(pc.c / "BMDRVR.SYS", "driver");
+    harness::WriteProductFiles(drive / "QVMAIN");
+    harness::WriteHostFile(pc.c / "BMDRVR.SYS", "driver");
   }
 };
 
 TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   EXPECT_EQ(pc.Run("Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BottomLines(4),
             (std::vector<std::string>{
@@ -43,9 +43,9 @@ TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
                 "Note: The hard disk protection program (BMOAT) does not appear to",
                 "be installed on the system, so no action was taken to remove it."}));
   // The lines are printed in light grey on black, on a cleared screen.
-  EXPECT_EQ(pc::testing::CellAttr(*pc.machine, 22, 1), 0x07);
-  EXPECT_EQ(pc::testing::CellAttr(*pc.machine, 2, 40), 0x07);
-  EXPECT_EQ(testing::TrimRight(pc.Row(2)), "");
+  EXPECT_EQ(harness::CellAttr(*pc.machine, 22, 1), 0x07);
+  EXPECT_EQ(harness::CellAttr(*pc.machine, 2, 40), 0x07);
+  EXPECT_EQ(harness::TrimRight(pc.Row(2)), "");
 }
 
 TEST(Bootmoat, ASearchForTheDriverThatFailsAsksInsteadOfSayingItIsNotInstalled) {
@@ -55,7 +55,7 @@ TEST(Bootmoat, ASearchForTheDriverThatFailsAsksInsteadOfSayingItIsNotInstalled) 
   EXPECT_EQ(
       w.pc.Run(std::string(kToBootmoat) + "!dump bootmoat Enter" + w.pc.InsertBootmoat() + "x"),
       195);
-  EXPECT_EQ(testing::TrimRight(w.pc.screens.at("bootmoat").Text(5, 5, 70)),
+  EXPECT_EQ(harness::TrimRight(w.pc.screens.at("bootmoat").Text(5, 5, 70)),
             "  The removal program will uninstall the hard disk protection");
 }
 
@@ -66,32 +66,32 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
       w.pc.RunQvcopy(std::string(kToBootmoat) + "!dump bootmoat x Tab !dump still Enter " +
                      "!dump insert" + w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
-  const testing::Snapshot& b = w.pc.screens.at("bootmoat");
-  testing::ExpectScreen(
+  const harness::Snapshot& b = w.pc.screens.at("bootmoat");
+  harness::ExpectScreen(
       b, {
-             Line(2, testing::Pad("  The removal program will uninstall the hard disk protection")),
-             Line(3, testing::Pad("  program, Bootmoat, from your system.")),
-             Line(4, testing::Pad("")),
-             Line(5, testing::Pad("     To continue with the removal of Bootmoat:")),
-             Line(6, testing::Pad("        - press the ENTER key")),
-             Line(8, testing::Pad("     To cancel this removal process and return to DOS:")),
-             Line(9, testing::Pad("        - press the ESCAPE key")),
-             Line(10, testing::Pad("")),
+             Line(2, harness::Pad("  The removal program will uninstall the hard disk protection")),
+             Line(3, harness::Pad("  program, Bootmoat, from your system.")),
+             Line(4, harness::Pad("")),
+             Line(5, harness::Pad("     To continue with the removal of Bootmoat:")),
+             Line(6, harness::Pad("        - press the ENTER key")),
+             Line(8, harness::Pad("     To cancel this removal process and return to DOS:")),
+             Line(9, harness::Pad("        - press the ESCAPE key")),
+             Line(10, harness::Pad("")),
          });
   // Other keys on the Bootmoat screen change nothing and make no sound.
   EXPECT_EQ(w.pc.screens.at("still").Rows(), b.Rows());
-  testing::ExpectScreen(
+  harness::ExpectScreen(
       w.pc.screens.at("insert"),
       {
-          Line(2, testing::Pad("  Insert this system's BMOAT INSTALLATION DISK in Drive A: ")),
-          Line(3, testing::Pad("  Press a key to continue...")),
-          Line(4, testing::Pad("")),
-          Line(5, testing::Pad("")),
-          Line(6, testing::Pad("")),
+          Line(2, harness::Pad("  Insert this system's BMOAT INSTALLATION DISK in Drive A: ")),
+          Line(3, harness::Pad("  Press a key to continue...")),
+          Line(4, harness::Pad("")),
+          Line(5, harness::Pad("")),
+          Line(6, harness::Pad("")),
       });
   // The screen stays for the launcher, with the cursor on the last row.
-  EXPECT_EQ(testing::TrimRight(w.pc.Row(8).substr(4, 70)), "  Loading... please wait");
-  EXPECT_EQ(testing::TrimRight(w.pc.Row(5).substr(4, 70)),
+  EXPECT_EQ(harness::TrimRight(w.pc.Row(8).substr(4, 70)), "  Loading... please wait");
+  EXPECT_EQ(harness::TrimRight(w.pc.Row(5).substr(4, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
   auto [row, col] = w.pc.machine->video().CursorPos(w.pc.machine->video().active_page());
   EXPECT_EQ(row + 1, 25);
@@ -109,8 +109,8 @@ TEST(Bootmoat, TheCodeNamesTheProductsDriveAndTheTestStaysOnC) {
 TEST(Bootmoat, ADriverOnlyOnTheProductsDriveDoesNotCount) {
   RemovalPc pc;
   const auto d = pc.builder.Drive('D');
-  testing::WriteProductFiles(d / "QVMAIN");
-  testing::WriteHostFile(d / "BMDRVR.SYS", "driver");
+  harness::WriteProductFiles(d / "QVMAIN");
+  harness::WriteHostFile(d / "BMDRVR.SYS", "driver");
   EXPECT_EQ(pc.Run("D Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BottomLines(4).back(),
             "be installed on the system, so no action was taken to remove it.");
@@ -121,7 +121,7 @@ TEST(Bootmoat, WithoutTheDiskEachKeyBeepsAndAsksAgain) {
   const int code = w.pc.Run(std::string(kToBootmoat) + "Enter x !dump again Space" +
                             w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
-  EXPECT_EQ(testing::TrimRight(w.pc.screens.at("again").Text(5, 5, 70)),
+  EXPECT_EQ(harness::TrimRight(w.pc.screens.at("again").Text(5, 5, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
   EXPECT_EQ(w.pc.Tones(), 2 + 2);
 }
@@ -131,7 +131,7 @@ TEST(Bootmoat, AnEmptyDriveIsAskedForAgainWithoutADosPrompt) {
   const int code = w.pc.Run(std::string(kToBootmoat) + "Enter\n!eject A:\nx !dump empty " +
                             w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
-  EXPECT_EQ(testing::TrimRight(w.pc.screens.at("empty").Text(5, 5, 70)),
+  EXPECT_EQ(harness::TrimRight(w.pc.screens.at("empty").Text(5, 5, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
 }
 

@@ -7,35 +7,35 @@
 namespace removal {
 namespace {
 
-using testing::Line;
-using testing::RemovalPc;
+using harness::Line;
+using harness::RemovalPc;
 
 // From the drive screen to the erase warning, the product in C:\QVMAIN.
 constexpr std::string_view kToWarning = "Enter Enter ";
 // After the erasing: no backup, so the WARNING box, then no C:\BMDRVR.SYS.
 constexpr std::string_view kAfterErasing = "Enter ";
 
-using pc::testing::HostNames;
+using harness::HostNames;
 
 TEST(EraseWarning, ScreenAndKeys) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   const int code = pc.Run(std::string(kToWarning) + "!dump warning x Up !dump again Esc");
   EXPECT_EQ(code, 2);
-  const testing::Snapshot& s = pc.screens.at("warning");
-  testing::ExpectScreen(
+  const harness::Snapshot& s = pc.screens.at("warning");
+  harness::ExpectScreen(
       s, {
-             Line(2, testing::Pad("  All files in C:\\QVMAIN are about to be ERASED!")),
-             Line(3, testing::Pad("")),
+             Line(2, harness::Pad("  All files in C:\\QVMAIN are about to be ERASED!")),
+             Line(3, harness::Pad("")),
              Line(4, "  To continue with removal of files from this drive and directory:"),
-             Line(5, testing::Pad("     - press the ENTER key")),
-             Line(7, testing::Pad("  To cancel this removal process and return to DOS:")),
-             Line(8, testing::Pad("     - press the ESCAPE key")),
-             Line(12, testing::Pad("")),
+             Line(5, harness::Pad("     - press the ENTER key")),
+             Line(7, harness::Pad("  To cancel this removal process and return to DOS:")),
+             Line(8, harness::Pad("     - press the ESCAPE key")),
+             Line(12, harness::Pad("")),
          });
   // The found screen's beep, the warning's, one for each other key and one for Esc.
   EXPECT_EQ(pc.Tones(), 5);
-  EXPECT_EQ(testing::TrimRight(pc.Row(24)), "ESC EXIT");
+  EXPECT_EQ(harness::TrimRight(pc.Row(24)), "ESC EXIT");
   EXPECT_EQ(HostNames(pc.c / "QVMAIN").size(), 10u);  // nothing erased
 }
 
@@ -43,11 +43,11 @@ TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
   RemovalPc pc;
   const auto dir = pc.c / "QVMAIN";
   for (const char* name : {"QVMAIN.EXE", "QVSAVE.SCR", "QVLOG", "QVPASS", "LETTER.TXT"})
-    testing::WriteHostFile(dir / name, name);
-  testing::WriteHostFile(dir / "SUB" / "QV.EXE", "user's own");
-  testing::WriteHostFile(pc.c / "QV.EXE", "not in the directory");
+    harness::WriteHostFile(dir / name, name);
+  harness::WriteHostFile(dir / "SUB" / "QV.EXE", "user's own");
+  harness::WriteHostFile(pc.c / "QV.EXE", "not in the directory");
   pc.Build();
-  testing::RowWatcher watcher(*pc.machine, 12, 30, 22);
+  harness::RowWatcher watcher(*pc.machine, 12, 30, 22);
   pc.machine->memory().SetVideoObserver(&watcher);
   EXPECT_EQ(pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing)), 2);
   pc.machine->memory().SetVideoObserver(&pc.machine->video());
@@ -58,15 +58,15 @@ TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
   EXPECT_EQ(announced, (std::vector<std::string>{"Deleting QVMAIN.EXE", "Deleting QVSAVE.SCR",
                                                  "Deleting QVLOG.", "Deleting QVPASS."}));
   EXPECT_EQ(HostNames(dir), (std::vector<std::string>{"LETTER.TXT", "SUB"}));
-  EXPECT_EQ(testing::ReadHostFile(dir / "SUB" / "QV.EXE"), "user's own");
+  EXPECT_EQ(harness::ReadHostFile(dir / "SUB" / "QV.EXE"), "user's own");
   EXPECT_TRUE(std::filesystem::exists(pc.c / "QV.EXE"));
 }
 
 TEST(Erasing, FromTheRootOnlyTheProductFilesGo) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c);
-  testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
-  testing::WriteHostFile(pc.c / "DOS" / "QV.EXE", "the user's");
+  harness::WriteProductFiles(pc.c);
+  harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+  harness::WriteHostFile(pc.c / "DOS" / "QV.EXE", "the user's");
   pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
   EXPECT_EQ(HostNames(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
   EXPECT_TRUE(std::filesystem::exists(pc.c / "DOS" / "QV.EXE"));
@@ -74,7 +74,7 @@ TEST(Erasing, FromTheRootOnlyTheProductFilesGo) {
 
 TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   pc.Build();
   pc.SetAttributes("C:\\QVMAIN\\QVMAIN.EXE", 0x02);
   pc.SetAttributes("C:\\QVMAIN\\QV.EXE", 0x01);
@@ -101,16 +101,16 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
   for (const auto& [fault, reason] : cases) {
     SCOPED_TRACE(fault);
     RemovalPc pc;
-    testing::WriteProductFiles(pc.c / "QVMAIN");
-    testing::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
+    harness::WriteProductFiles(pc.c / "QVMAIN");
+    harness::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
     pc.Build();
     ASSERT_EQ(pc.builder.files->file_system().drives().AddFault(fault), "");
     pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
-    EXPECT_EQ(testing::BoxLines(pc.screens.at("problem")),
+    EXPECT_EQ(harness::BoxLines(pc.screens.at("problem")),
               (std::vector<std::string>{"Unable to erase QVLOG.", std::string(reason),
                                         "Please delete it after the removal."}));
     EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
-    EXPECT_EQ(testing::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
+    EXPECT_EQ(harness::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
               "  Some of the Quorvane program files could not be removed.");
     EXPECT_EQ(pc.BottomLines(4).front(),
               "Some of the Quorvane program files could not be removed.");
@@ -120,19 +120,19 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
 // The target directory may lie on a drive that the drive screen did not check.
 TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   pc::DriveConfig d;
   d.path = pc.builder.Folder("d");
   d.write_protected = true;
-  testing::WriteHostFile(d.path / "QV" / "QVMAIN.EXE", "QVMAIN");
-  testing::WriteHostFile(d.path / "QV" / "QVPASS", "QVPASS");
+  harness::WriteHostFile(d.path / "QV" / "QVMAIN.EXE", "QVMAIN");
+  harness::WriteHostFile(d.path / "QV" / "QVPASS", "QVPASS");
   pc.builder.Configure('D', d);
-  pc.Run("Enter " + testing::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
+  pc.Run("Enter " + harness::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
          std::string(kAfterErasing));
-  EXPECT_EQ(testing::BoxLines(pc.screens.at("first")),
+  EXPECT_EQ(harness::BoxLines(pc.screens.at("first")),
             (std::vector<std::string>{"Unable to erase QVMAIN.EXE", "Write protect violation",
                                       "Please delete it after the removal."}));
-  EXPECT_EQ(testing::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
+  EXPECT_EQ(harness::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
   EXPECT_EQ(HostNames(d.path / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(pc.screens.at("first").Row(row).find("Abort"), std::string::npos) << row;

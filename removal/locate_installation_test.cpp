@@ -7,30 +7,30 @@
 namespace removal {
 namespace {
 
-using testing::Expected;
-using testing::Line;
-using testing::RemovalPc;
+using harness::Expected;
+using harness::Line;
+using harness::RemovalPc;
 
 constexpr uint8_t kCancelCode = 2;
 
 TEST(RemovalScreen, DriveScreenOnTheRemovalScreen) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   pc.Run("!dump drive Esc");
-  const testing::Snapshot& s = pc.screens.at("drive");
+  const harness::Snapshot& s = pc.screens.at("drive");
   EXPECT_EQ(s.Row(1),
             std::string(17, ' ') + "Quorvane (Version 2.0) Removal Program" + std::string(25, ' '));
   EXPECT_EQ(s.Row(25), std::string(80, ' '));
   for (int col = 1; col <= 80; ++col) {
-    EXPECT_EQ(s.Attr(1, col), testing::kTitleAttr) << col;
-    EXPECT_EQ(s.Attr(25, col), testing::kTitleAttr) << col;
+    EXPECT_EQ(s.Attr(1, col), harness::kTitleAttr) << col;
+    EXPECT_EQ(s.Attr(25, col), harness::kTitleAttr) << col;
   }
   // The window on rows 3-23, columns 4-75, its shadow one row lower and two columns further.
-  EXPECT_EQ(s.Attr(3, 4), testing::kTextAttr);
-  EXPECT_EQ(s.Attr(23, 75), testing::kTextAttr);
+  EXPECT_EQ(s.Attr(3, 4), harness::kTextAttr);
+  EXPECT_EQ(s.Attr(23, 75), harness::kTextAttr);
   for (auto [row, col] : {std::pair{24, 5}, {24, 77}, {4, 76}, {4, 77}, {23, 77}})
-    EXPECT_EQ(s.Attr(row, col), testing::kShadowAttr) << row << "," << col;
-  testing::ExpectScreen(s, {
+    EXPECT_EQ(s.Attr(row, col), harness::kShadowAttr) << row << "," << col;
+  harness::ExpectScreen(s, {
                                Line(2, "  Please specify which hard drive contains the Quorvane"),
                                Line(3, "  program files."),
                                Line(5, "     To accept the hard drive displayed:"),
@@ -40,14 +40,14 @@ TEST(RemovalScreen, DriveScreenOnTheRemovalScreen) {
                                Line(10, "        - press the ENTER key"),
                                Line(14, "     To cancel this removal process and return to DOS:"),
                                Line(15, "        - press the ESCAPE key"),
-                               Expected{15, 39, " C: ", testing::kBarAttr},
+                               Expected{15, 39, " C: ", harness::kBarAttr},
                            });
 }
 
 TEST(RemovalScreen, EscInTheDriveFieldIsTheCancelExitWithoutABeep) {
   RemovalPc pc;
   EXPECT_EQ(pc.Run("Esc"), kCancelCode);
-  EXPECT_EQ(testing::TrimRight(pc.Row(24)), "ESC EXIT");
+  EXPECT_EQ(harness::TrimRight(pc.Row(24)), "ESC EXIT");
   EXPECT_EQ(pc.Tones(), 0);
 }
 
@@ -97,7 +97,7 @@ TEST(DriveChecks, EachFailureReportsItsLinesAndResumesTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RemovalPc pc;
-    testing::WriteProductFiles(pc.c / "QVMAIN");
+    harness::WriteProductFiles(pc.c / "QVMAIN");
     pc.builder.Drive('D');
     pc.builder.ConfigOf('E').write_protected = true;
     pc::DriveConfig empty_floppy;
@@ -107,14 +107,14 @@ TEST(DriveChecks, EachFailureReportsItsLinesAndResumesTheField) {
     // QVCOPY itself, which may then start on drive C.
     const int code = pc.RunQvcopy(std::string(c.keys) + " !dump box x !dump back Esc");
     EXPECT_EQ(code, kCancelCode);
-    EXPECT_EQ(testing::BoxLines(pc.screens.at("box")), c.lines);
+    EXPECT_EQ(harness::BoxLines(pc.screens.at("box")), c.lines);
     EXPECT_EQ(pc.screens.at("box").Text(10, 36, 8), "PROBLEM!");
     // Back in the drive field, the screen as it was under the box.
-    const testing::Snapshot& back = pc.screens.at("back");
-    testing::ExpectScreen(back, {Line(8, "     To specify a different hard drive:"),
-                                 Expected{15, 39, " ", testing::kBarAttr},
-                                 Expected{15, 40, c.field, testing::kBarAttr},
-                                 Expected{15, 41, ": ", testing::kBarAttr}});
+    const harness::Snapshot& back = pc.screens.at("back");
+    harness::ExpectScreen(back, {Line(8, "     To specify a different hard drive:"),
+                                 Expected{15, 39, " ", harness::kBarAttr},
+                                 Expected{15, 40, c.field, harness::kBarAttr},
+                                 Expected{15, 41, ": ", harness::kBarAttr}});
     EXPECT_GE(pc.Tones(), 1);
   }
 }
@@ -123,7 +123,7 @@ TEST(DriveChecks, AFailedSearchKeepsTheLetterTheCurrentDriveAndDirectory) {
   RemovalPc pc;
   pc.builder.Drive('D');
   std::filesystem::create_directories(pc.c / "DATA" / "SUB");
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   pc.Build('A');
   ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("D:\\").ok());
   std::filesystem::create_directories(pc.builder.files->file_system().drives().Find(3)->path() /
@@ -137,7 +137,7 @@ TEST(DriveChecks, AFailedSearchKeepsTheLetterTheCurrentDriveAndDirectory) {
 
 TEST(DriveChecks, ASuccessfulSearchPutsTheDriveAndDirectoryBack) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   std::filesystem::create_directories(pc.c / "DATA");
   pc.Build('A');
   ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("C:\\DATA").ok());
@@ -148,10 +148,10 @@ TEST(DriveChecks, ASuccessfulSearchPutsTheDriveAndDirectoryBack) {
 
 TEST(FoundScreen, ShowsTheFoundDirectoryAndEditsIt) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   EXPECT_EQ(pc.Run("Enter !dump found Esc"), kCancelCode);
-  const testing::Snapshot& s = pc.screens.at("found");
-  testing::ExpectScreen(s,
+  const harness::Snapshot& s = pc.screens.at("found");
+  harness::ExpectScreen(s,
                         {
                             Line(2, "  Quorvane appears to be installed on your hard disk in the"),
                             Line(3, "  C:\\QVMAIN directory."),
@@ -162,12 +162,12 @@ TEST(FoundScreen, ShowsTheFoundDirectoryAndEditsIt) {
                             Line(10, "     - press the ENTER key"),
                             Line(14, "  To cancel this removal process and return to DOS:"),
                             Line(15, "     - press the ESCAPE key"),
-                            Expected{15, 7, "C:\\QVMAIN" + std::string(56, ' '), testing::kBarAttr},
+                            Expected{15, 7, "C:\\QVMAIN" + std::string(56, ' '), harness::kBarAttr},
                         });
   // Nothing of the drive screen's longer lines is left behind.
-  EXPECT_EQ(s.Text(18, 5, 70), testing::Pad("     - press the ESCAPE key"));
-  EXPECT_EQ(s.Text(17, 5, 70), testing::Pad("  To cancel this removal process and return to DOS:"));
-  EXPECT_EQ(testing::TrimRight(pc.Row(24)), "ESC EXIT");
+  EXPECT_EQ(s.Text(18, 5, 70), harness::Pad("     - press the ESCAPE key"));
+  EXPECT_EQ(s.Text(17, 5, 70), harness::Pad("  To cancel this removal process and return to DOS:"));
+  EXPECT_EQ(harness::TrimRight(pc.Row(24)), "ESC EXIT");
   EXPECT_EQ(pc.Tones(), 1);  // the found screen's beep; Esc here has none
 }
 
@@ -190,17 +190,17 @@ TEST(DirectoryChecks, EachFailureReportsItsLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     RemovalPc pc;
-    testing::WriteProductFiles(pc.c / "QVMAIN");
+    harness::WriteProductFiles(pc.c / "QVMAIN");
     std::filesystem::create_directories(pc.c / "DATA");
     pc::DriveConfig empty_floppy;
     empty_floppy.kind = pc::DriveKind::kFloppy;
     pc.builder.Configure('B', empty_floppy);
     const int code =
-        pc.Run("Enter " + testing::Retype(c.entry) + "Enter !dump box x !dump back Esc");
+        pc.Run("Enter " + harness::Retype(c.entry) + "Enter !dump box x !dump back Esc");
     EXPECT_EQ(code, kCancelCode);
-    EXPECT_EQ(testing::BoxLines(pc.screens.at("box")), c.lines);
+    EXPECT_EQ(harness::BoxLines(pc.screens.at("box")), c.lines);
     // The entry stays in the field as typed.
-    EXPECT_EQ(testing::TrimRight(pc.screens.at("back").Text(15, 7, 65)), c.entry);
+    EXPECT_EQ(harness::TrimRight(pc.screens.at("back").Text(15, 7, 65)), c.entry);
   }
 }
 
@@ -220,10 +220,10 @@ TEST(DirectoryChecks, ATrailingBackslashOrTheRootPasses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     RemovalPc pc;
-    testing::WriteProductFiles(pc.c / "QVMAIN");
-    testing::WriteHostFile(pc.c / c.product_dir / "QVMAIN.EXE", "QVMAIN");
-    pc.Run("Enter " + testing::Retype(c.entry) + "Enter !dump warning Esc");
-    EXPECT_EQ(testing::TrimRight(pc.screens.at("warning").Text(5, 5, 70)),
+    harness::WriteProductFiles(pc.c / "QVMAIN");
+    harness::WriteHostFile(pc.c / c.product_dir / "QVMAIN.EXE", "QVMAIN");
+    pc.Run("Enter " + harness::Retype(c.entry) + "Enter !dump warning Esc");
+    EXPECT_EQ(harness::TrimRight(pc.screens.at("warning").Text(5, 5, 70)),
               "  All files in " + std::string(c.shown) + " are about to be ERASED!");
   }
 }

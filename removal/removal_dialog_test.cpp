@@ -7,7 +7,7 @@
 namespace removal {
 namespace {
 
-using testing::RemovalPc;
+using harness::RemovalPc;
 
 constexpr std::string_view kBatch = "PATH C:\\DOS\r\nPROMPT $P$G\r\n";
 
@@ -15,24 +15,24 @@ constexpr std::string_view kBatch = "PATH C:\\DOS\r\nPROMPT $P$G\r\n";
 // (or what replaces it), the start drive A:, the program disk, the colour question.
 std::string ToAutoexecQuestion(std::string_view path = {}) {
   std::string keys = "I Enter ";
-  if (!path.empty()) keys += testing::Retype(path);
+  if (!path.empty()) keys += harness::Retype(path);
   return keys + "Enter Enter Enter Enter ";
 }
 
 struct Installed {
   RemovalPc pc;
   explicit Installed(std::string_view install_keys, std::string_view batch = kBatch) {
-    testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", batch);
+    harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", batch);
     pc.builder.Drive('D');
     pc.RunKeys(install_keys);
     // The user puts the program disk back into A: and makes A: current for the removal.
     EXPECT_EQ(pc.builder.files->InsertMedium('A', pc.a, false), "");
     pc.builder.files->file_system().SelectDisk(0);
   }
-  std::string Batch() { return testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
+  std::string Batch() { return harness::ReadHostFile(pc.c / "AUTOEXEC.BAT"); }
 };
 
-using pc::testing::HostNames;
+using harness::HostNames;
 
 TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
   RemovalPc probe;  // for the Bootmoat disk's script line
@@ -40,10 +40,10 @@ TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
   RemovalPc& pc = i.pc;
   ASSERT_EQ(pc.QvcopyCode(), 131);
   ASSERT_TRUE(std::filesystem::exists(pc.c / "BMDRVR.SYS"));
-  ASSERT_EQ(testing::ReadHostFile(pc.c / "AUTOEXEC.QV"), kBatch);
+  ASSERT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.QV"), kBatch);
   ASSERT_NE(i.Batch(), kBatch);
-  testing::WriteHostFile(pc.c / "QVMAIN" / "QVPASS", "kept by the product");
-  testing::WriteHostFile(pc.c / "QVMAIN" / "MYNOTES.TXT", "the user's");
+  harness::WriteHostFile(pc.c / "QVMAIN" / "QVPASS", "kept by the product");
+  harness::WriteHostFile(pc.c / "QVMAIN" / "MYNOTES.TXT", "the user's");
 
   EXPECT_EQ(pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
   EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"MYNOTES.TXT"}));
@@ -60,7 +60,7 @@ TEST(WholeRemoval, AnEmptyAutoexecIsPutBackEmpty) {
   RemovalPc probe;
   Installed i(ToAutoexecQuestion() + "Y Enter" + probe.InsertBootmoat() + "Enter", "");
   RemovalPc& pc = i.pc;
-  ASSERT_EQ(testing::ReadHostFile(pc.c / "AUTOEXEC.QV"), "");
+  ASSERT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.QV"), "");
   ASSERT_EQ(i.Batch(), "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\n");
   EXPECT_EQ(pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
   EXPECT_TRUE(std::filesystem::exists(pc.c / "AUTOEXEC.BAT"));
@@ -108,7 +108,7 @@ TEST(WholeRemoval, AProductDirectoryOnDriveD) {
   ASSERT_EQ(pc.QvcopyCode(), 132);
   ASSERT_TRUE(std::filesystem::exists(d / "QVMAIN" / "QVMAIN.EXE"));
   EXPECT_EQ(pc.Run("D Enter !dump found Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 196);
-  EXPECT_EQ(testing::TrimRight(pc.screens.at("found").Text(6, 5, 70)), "  D:\\QVMAIN directory.");
+  EXPECT_EQ(harness::TrimRight(pc.screens.at("found").Text(6, 5, 70)), "  D:\\QVMAIN directory.");
   EXPECT_EQ(HostNames(d / "QVMAIN"), std::vector<std::string>{});
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_EQ(pc.BmoatTails(), (std::vector<std::string>{"/BMI=D", "/BMR=D"}));

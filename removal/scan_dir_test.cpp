@@ -7,16 +7,16 @@
 namespace removal {
 namespace {
 
-using testing::RemovalPc;
+using harness::RemovalPc;
 
 // The directory the found screen names, or the first line of the PROBLEM! box.
 std::string FoundOrProblem(RemovalPc& pc) {
   pc.keys_may_remain = true;  // the found screen ends at the first Esc, the box needs two
   pc.Run("Enter !dump after Esc Esc");
-  const testing::Snapshot& s = pc.screens.at("after");
-  const std::vector<std::string> box = testing::BoxLines(s);
+  const harness::Snapshot& s = pc.screens.at("after");
+  const std::vector<std::string> box = harness::BoxLines(s);
   if (s.Text(10, 36, 8) == "PROBLEM!") return box.empty() ? "" : box.front();
-  return testing::Trim(s.Text(6, 5, 70));
+  return harness::Trim(s.Text(6, 5, 70));
 }
 
 struct Attribute {
@@ -66,7 +66,7 @@ TEST(ScanDir, FindsTheFirstDirectoryInDepthFirstDirectoryOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RemovalPc pc;
-    for (const char* dir : c.product_dirs) testing::WriteProductFiles(pc.c / dir);
+    for (const char* dir : c.product_dirs) harness::WriteProductFiles(pc.c / dir);
     if (c.product_dirs.empty()) std::filesystem::create_directories(pc.c / "D" / "QVMAIN.EXE");
     pc.Build();
     for (const Attribute& a : c.attributes) pc.SetAttributes(a.dos_path, a.attributes);
@@ -84,11 +84,11 @@ std::filesystem::path DeepTree(RemovalPc& pc, int levels) {
 
 TEST(ScanDir, SearchesEightLevelsBelowTheRootAndNoDeeper) {
   RemovalPc eight;
-  testing::WriteProductFiles(DeepTree(eight, 8));
+  harness::WriteProductFiles(DeepTree(eight, 8));
   EXPECT_EQ(FoundOrProblem(eight), "C:\\LEVEL1\\LEVEL2\\LEVEL3\\LEVEL4\\L5\\L6\\L7\\L8 directory.");
 
   RemovalPc nine;
-  testing::WriteProductFiles(DeepTree(nine, 9));
+  harness::WriteProductFiles(DeepTree(nine, 9));
   EXPECT_EQ(FoundOrProblem(nine), "Quorvane not found in drive C:");
 }
 
@@ -99,7 +99,7 @@ TEST(ScanDir, TheScanLineShowsEachPathCutTo33CharactersAndTooManyLevels) {
                                       "L6" / "L7" / "L8" / "SIBLING");
   std::filesystem::create_directories(pc.c / "ZZ");
   pc.Build();
-  testing::RowWatcher watcher(*pc.machine, 13, 23, 35);
+  harness::RowWatcher watcher(*pc.machine, 13, 23, 35);
   pc.machine->memory().SetVideoObserver(&watcher);
   pc.Run("Enter !dump after Esc Esc");
   pc.machine->memory().SetVideoObserver(&pc.machine->video());
@@ -125,17 +125,17 @@ TEST(ScanDir, TheScanLineShowsEachPathCutTo33CharactersAndTooManyLevels) {
 
 TEST(ScanDir, TheScanningWindowWhileItRuns) {
   RemovalPc pc;
-  testing::WriteProductFiles(pc.c / "QVMAIN");
+  harness::WriteProductFiles(pc.c / "QVMAIN");
   pc.Build();
-  testing::RowWatcher watcher(*pc.machine, 11, 29, 23);
+  harness::RowWatcher watcher(*pc.machine, 11, 29, 23);
   pc.machine->memory().SetVideoObserver(&watcher);
   pc.Run("Enter !dump found Esc");
   pc.machine->memory().SetVideoObserver(&pc.machine->video());
   EXPECT_NE(std::find(watcher.seen.begin(), watcher.seen.end(), "SCANNING DIRECTORIES..."),
             watcher.seen.end());
   // Its shadow is gone afterwards: the found screen is in the window's colours.
-  const testing::Snapshot& s = pc.screens.at("found");
-  for (int col = 22; col <= 61; ++col) EXPECT_EQ(s.Attr(16, col), testing::kTextAttr) << col;
+  const harness::Snapshot& s = pc.screens.at("found");
+  for (int col = 22; col <= 61; ++col) EXPECT_EQ(s.Attr(16, col), harness::kTextAttr) << col;
 }
 
 }  // namespace

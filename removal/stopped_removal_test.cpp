@@ -13,7 +13,7 @@ namespace removal {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RemovalPc;
+using harness::RemovalPc;
 
 constexpr std::string_view kBatch =
     "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\nPATH C:\\DOS\r\n";
@@ -28,11 +28,11 @@ struct InstalledPc {
   RemovalPc pc;
   fs::path dir = pc.c / "QVMAIN";
   InstalledPc() {
-    testing::WriteProductFiles(dir);
-    testing::WriteHostFile(dir / "MYNOTES.TXT", "the user's");
-    testing::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
-    testing::WriteHostFile(pc.c / "AUTOEXEC.QV", kBackup);
-    testing::WriteHostFile(pc.c / "BMDRVR.SYS", "Bootmoat");
+    harness::WriteProductFiles(dir);
+    harness::WriteHostFile(dir / "MYNOTES.TXT", "the user's");
+    harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
+    harness::WriteHostFile(pc.c / "AUTOEXEC.QV", kBackup);
+    harness::WriteHostFile(pc.c / "BMDRVR.SYS", "Bootmoat");
   }
 
   // Runs the whole removal and switches the machine off at the first interrupt at which
@@ -62,9 +62,9 @@ struct InstalledPc {
 
   // What a whole removal leaves.
   void ExpectRemoved() {
-    EXPECT_EQ(pc::testing::HostNames(dir), std::vector<std::string>{"MYNOTES.TXT"});
-    EXPECT_EQ(testing::ReadHostFile(pc.c / "AUTOEXEC.BAT"), kBackup);
-    EXPECT_EQ(pc::testing::HostNames(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "QVMAIN"}));
+    EXPECT_EQ(harness::HostNames(dir), std::vector<std::string>{"MYNOTES.TXT"});
+    EXPECT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.BAT"), kBackup);
+    EXPECT_EQ(harness::HostNames(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "QVMAIN"}));
     EXPECT_EQ(pc.BmoatTails(), std::vector<std::string>{"/BMR=C"});
   }
 };
@@ -95,7 +95,7 @@ TEST(StoppedRemoval, TheNextRemovalFinishesItFromWhereverItStopped) {
       {"once AUTOEXEC.BAT is back",
        [](InstalledPc& i) {
          return fs::exists(i.pc.c / "AUTOEXEC.BAT") &&
-                testing::ReadHostFile(i.pc.c / "AUTOEXEC.BAT") == kBackup;
+                harness::ReadHostFile(i.pc.c / "AUTOEXEC.BAT") == kBackup;
        },
        kAfterQuestion},
   };
@@ -105,16 +105,16 @@ TEST(StoppedRemoval, TheNextRemovalFinishesItFromWhereverItStopped) {
     ASSERT_TRUE(i.RunStoppedWhen([&] { return c.stopped(i); }));
     EXPECT_EQ(i.RunAgain(c.keys), 195);
     i.ExpectRemoved();
-    const testing::Snapshot& found = i.pc.screens.at("found");
-    EXPECT_EQ(testing::TrimRight(found.Text(5, 5, 70)),
+    const harness::Snapshot& found = i.pc.screens.at("found");
+    EXPECT_EQ(harness::TrimRight(found.Text(5, 5, 70)),
               "  Quorvane appears to be installed on your hard disk in the");
-    EXPECT_EQ(testing::TrimRight(found.Text(6, 5, 70)), "  C:\\QVMAIN directory.");
+    EXPECT_EQ(harness::TrimRight(found.Text(6, 5, 70)), "  C:\\QVMAIN directory.");
     if (c.keys == kWithQuestion) {
-      EXPECT_EQ(testing::TrimRight(i.pc.screens.at("question").Text(9, 5, 70)),
+      EXPECT_EQ(harness::TrimRight(i.pc.screens.at("question").Text(9, 5, 70)),
                 "  Do you want to replace AUTOEXEC.BAT with AUTOEXEC.QV? (Y/N) Y");
     } else {
       // Neither the question nor the box that says there is no backup: straight on to Bootmoat.
-      EXPECT_EQ(testing::TrimRight(i.pc.screens.at("bootmoat").Text(5, 5, 70)),
+      EXPECT_EQ(harness::TrimRight(i.pc.screens.at("bootmoat").Text(5, 5, 70)),
                 "  The removal program will uninstall the hard disk protection");
     }
   }
@@ -126,7 +126,7 @@ TEST(StoppedRemoval, AJournalIsTakenOnlyForTheDirectoryItNamesWithoutItsMainFile
   {
     SCOPED_TRACE("the product installed again where a stopped removal had settled AUTOEXEC.BAT");
     InstalledPc i;
-    testing::WriteHostFile(i.pc.c / "QVREMOVE.$R2", "C:\\QVMAIN\r\n");
+    harness::WriteHostFile(i.pc.c / "QVREMOVE.$R2", "C:\\QVMAIN\r\n");
     EXPECT_EQ(i.RunAgain(kWithQuestion), 195);
     i.ExpectRemoved();
   }
@@ -134,11 +134,11 @@ TEST(StoppedRemoval, AJournalIsTakenOnlyForTheDirectoryItNamesWithoutItsMainFile
     SCOPED_TRACE("a journal cut short");
     InstalledPc i;
     fs::remove(i.dir / "QVMAIN.EXE");
-    testing::WriteHostFile(i.pc.c / "QVREMOVE.$R1", "C:\\QVMAIN");
+    harness::WriteHostFile(i.pc.c / "QVREMOVE.$R1", "C:\\QVMAIN");
     i.pc.Build();
     EXPECT_EQ(i.pc.Run("Enter !dump refused x Esc"), 2);
     EXPECT_EQ(
-        testing::BoxLines(i.pc.screens.at("refused")),
+        harness::BoxLines(i.pc.screens.at("refused")),
         (std::vector<std::string>{"Quorvane not found in drive C:", "Please re-type your entry."}));
   }
 }

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "services/error_state.h"
 #include "harness/drive_pc.h"
+#include "services/error_state.h"
 
 namespace services {
 namespace {
 
-using testing::DrivePc;
+using harness::DrivePc;
 
 // A: a floppy with a disk, B: an empty floppy drive, C: the hard disk (current, in its root),
 // E: a write-protected floppy, F: a hard disk whose root is full; no drive D or above F.

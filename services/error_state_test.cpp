@@ -8,7 +8,7 @@ namespace services {
 namespace {
 
 struct ErrorStateTest : ::testing::Test {
-  pc::testing::PcBuilder builder;
+  harness::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine = builder.Build();
   Services s{*machine, pc::KernelOf(*machine).current_psp()};
 };

@@ -9,12 +9,12 @@
 namespace services {
 namespace {
 
-using pc::testing::Dos;
+using harness::Dos;
 
 // Runs a program that calls SetExitCode with each code in turn and then ends as `end` says.
 pc::ExecResult RunSettingCodes(std::vector<int16_t> codes,
                                std::function<void(pc::Machine&)> end = nullptr) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   b.AddProgram('A', "P.EXE", "p", [&](pc::ProgramContext& ctx) {
     Services s(ctx.machine, ctx.psp);
     for (int16_t c : codes) SetExitCode(s, c);
@@ -50,7 +50,7 @@ TEST(ExitCode, EveryEndThrough4ChCarriesTheLastCodesLowByte) {
 }
 
 TEST(ExitCode, HookPassesOtherCallsUnchangedAndIsGoneAfterTheEnd) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   pc::FarPtr during;
   b.AddProgram('A', "P.EXE", "p", [&](pc::ProgramContext& ctx) {
     pc::Machine& m = ctx.machine;

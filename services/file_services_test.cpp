@@ -7,13 +7,13 @@
 #include <functional>
 #include <optional>
 
-#include "services/error_state.h"
 #include "harness/drive_pc.h"
+#include "services/error_state.h"
 
 namespace services {
 namespace {
 
-using testing::DrivePc;
+using harness::DrivePc;
 
 constexpr uint16_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kArchive = 0x20;
 

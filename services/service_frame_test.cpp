@@ -10,7 +10,7 @@
 namespace services {
 namespace {
 
-using pc::testing::Dos;
+using harness::Dos;
 
 // A PC whose DOS raises the critical errors in `pending` during the next call of function 36h,
 // one after the other, before it answers; the other functions go to DOS as they are. The
@@ -43,7 +43,7 @@ struct FaultyPc {
     return r;
   }
 
-  pc::testing::PcBuilder builder;
+  harness::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<Services> s;
   std::vector<pc::CriticalError> pending;

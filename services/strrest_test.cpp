@@ -15,7 +15,7 @@ std::vector<uint8_t> Bytes(const std::string& s) {
 }
 
 struct StrrestTest : ::testing::Test {
-  pc::testing::PcBuilder builder;
+  harness::PcBuilder builder;
   std::unique_ptr<pc::Machine> machine = builder.Build();
   Services s{*machine, pc::KernelOf(*machine).current_psp()};
 };

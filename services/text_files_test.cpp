@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "services/error_state.h"
 #include "harness/drive_pc.h"
+#include "services/error_state.h"
 
 namespace services {
 namespace {
 
 using namespace std::string_literals;
-using testing::DrivePc;
+using harness::DrivePc;
 
 struct TextFileTest : ::testing::Test {
   void SetUp() override {

@@ -28,7 +28,7 @@ class FailEveryCriticalError : public pc::CriticalErrorRaiser {
 // A DOS file system with C: on the image, for the sweep's own calls.
 struct ImageDos {
   explicit ImageDos(const std::filesystem::path& image) {
-    error = drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, image));
+    error = drives.Configure('C', harness::Config(pc::DriveKind::kHard, image));
     fs = std::make_unique<pc::DosFileSystem>(drives, raiser, [] { return pc::DosStamp{}; });
     fs->SelectDisk(2);
   }
@@ -107,10 +107,10 @@ Tree ReadImage(const std::filesystem::path& image) {
 }
 
 std::string FsckComplaint(const std::filesystem::path& image, bool* missing) {
-  const std::filesystem::path fsck = pc::testing::FindTool("fsck.fat");
+  const std::filesystem::path fsck = harness::FindTool("fsck.fat");
   if (missing != nullptr) *missing = fsck.empty();
   if (fsck.empty()) return {};
-  pc::testing::ToolRun run = pc::testing::RunTool(fsck, {"-n", image.string()});
+  harness::ToolRun run = harness::RunTool(fsck, {"-n", image.string()});
   return run.exit_code == 0 ? std::string() : run.output;
 }
 

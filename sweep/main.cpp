@@ -63,7 +63,7 @@ int RunOne(const std::filesystem::path& media, std::string_view scenario, const 
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  pc::testing::TempDir media;
+  harness::TempDir media;
   if (std::string error = world::WriteMedia(media.path()); !error.empty()) {
     std::cerr << "qv-sweep: " << error << "\n";
     return 2;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   }
   const bool list = !args.empty() && args[0] == "--list";
   const std::string only = args.size() > (list ? 1u : 0u) ? args.back() : "";
-  if (pc::testing::FindTool("fsck.fat").empty())
+  if (harness::FindTool("fsck.fat").empty())
     std::cout << "fsck.fat is not installed (Debian package dosfstools): images go unchecked\n";
   bool failed = false;
   for (bool image : {false, true}) {

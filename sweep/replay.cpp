@@ -37,7 +37,7 @@ std::string_view WaitingQuestion(const std::string& transcript) {
 
 std::string ScreenText(pc::Machine& machine) {
   std::string text;
-  for (int row = 1; row <= 25; ++row) text += pc::testing::ScreenRow(machine, row) + "\n";
+  for (int row = 1; row <= 25; ++row) text += harness::ScreenRow(machine, row) + "\n";
   return text;
 }
 
@@ -98,8 +98,8 @@ void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& r
   pc::Machine machine(pc::MachineConfig{}, world::StandardPrograms());
   pc::BootDos(machine);
   pc::DriveTable drives(pc::HostFolders());
-  drives.Configure('A', pc::testing::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
-  drives.Configure('C', pc::testing::Config(pc::DriveKind::kHard, c_medium));
+  drives.Configure('A', harness::Config(pc::DriveKind::kFloppy, setup.media / "quorvane"));
+  drives.Configure('C', harness::Config(pc::DriveKind::kHard, c_medium));
   for (const std::string& rule : setup.faults) {
     if (std::string error = drives.AddFault(rule); !error.empty()) {
       result.ended = "error";
@@ -159,7 +159,7 @@ Tree ReadTree(const fs::path& folder) {
     std::string name = e.path().lexically_relative(folder).string();
     for (char& c : name)
       if (c == '/') c = '\\';
-    tree[name] = e.is_directory() ? std::string(kDirectory) : pc::testing::ReadHostFile(e.path());
+    tree[name] = e.is_directory() ? std::string(kDirectory) : harness::ReadHostFile(e.path());
   }
   return tree;
 }
@@ -172,14 +172,14 @@ void WriteTree(const fs::path& folder, const Tree& tree) {
     if (bytes == kDirectory) {
       fs::create_directories(folder / host);
     } else {
-      pc::testing::WriteHostFile(folder / host, bytes);
+      harness::WriteHostFile(folder / host, bytes);
     }
   }
 }
 
 ReplayResult Replay(const ReplaySetup& setup) {
   ReplayResult result;
-  pc::testing::TempDir c_folder;
+  harness::TempDir c_folder;
   const fs::path image = c_folder.path() / "C.IMG";
   if (setup.c_on_image) {
     if (std::string error = MakeImage(image, setup.c); !error.empty()) {

@@ -33,7 +33,7 @@ std::vector<Scenario> Scenarios(const std::filesystem::path& media) {
   for (const std::filesystem::directory_entry& e :
        std::filesystem::directory_iterator(media / "earlier")) {
     update.before[std::string(kProductDir) + "\\" + e.path().filename().string()] =
-        pc::testing::ReadHostFile(e.path());
+        harness::ReadHostFile(e.path());
   }
   AddUserFileInProductDir(update.before);
 

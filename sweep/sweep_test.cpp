@@ -31,7 +31,7 @@ bool IsStillOpen(const Failure& f) {
 class SweepTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    media_ = new pc::testing::TempDir;
+    media_ = new harness::TempDir;
     ASSERT_EQ(world::WriteMedia(media_->path()), "");
     baselines_ = new std::vector<Baseline>(Record(media_->path()));
   }
@@ -39,10 +39,10 @@ class SweepTest : public ::testing::Test {
     delete baselines_;
     delete media_;
   }
-  static pc::testing::TempDir* media_;
+  static harness::TempDir* media_;
   static std::vector<Baseline>* baselines_;
 };
-pc::testing::TempDir* SweepTest::media_ = nullptr;
+harness::TempDir* SweepTest::media_ = nullptr;
 std::vector<Baseline>* SweepTest::baselines_ = nullptr;
 
 TEST_F(SweepTest, TheCleanRunsDoTheirWholeJobAndKeepEveryInvariant) {
@@ -134,7 +134,7 @@ TEST_F(SweepTest, AProbeFileIsExcusedOnlyWhereTheDriveWasRefusedForIt) {
 // C: on a FAT image: the tree goes in and comes out through DOS, and fsck.fat -n finds the
 // image clean, or says what it found once the file system is damaged.
 TEST(ImageDisk, ATreeGoesInAndComesOutAndTheCheckerSeesDamage) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   const std::filesystem::path image = dir.path() / "C.IMG";
   const Tree tree = {{"AUTOEXEC.BAT", "PATH C:\\DOS\r\n"},
                      {"DOS", std::string(kDirectory)},
@@ -142,14 +142,14 @@ TEST(ImageDisk, ATreeGoesInAndComesOutAndTheCheckerSeesDamage) {
                      {"EMPTY", ""}};
   ASSERT_EQ(MakeImage(image, tree), "");
   EXPECT_EQ(ReadImage(image), tree);
-  if (pc::testing::FindTool("fsck.fat").empty()) GTEST_SKIP() << "fsck.fat is not installed";
+  if (harness::FindTool("fsck.fat").empty()) GTEST_SKIP() << "fsck.fat is not installed";
   EXPECT_EQ(FsckComplaint(image), "");
   // The first FAT's entry for cluster 2 (the directory DOS): free, though DOS uses it.
-  std::string bytes = pc::testing::ReadHostFile(image);
+  std::string bytes = harness::ReadHostFile(image);
   // The FAT follows the reserved sectors, whose number the boot sector holds at 0Eh.
   const size_t fat = 512 * (static_cast<uint8_t>(bytes[14]) | static_cast<uint8_t>(bytes[15]) << 8);
   bytes[fat + 4] = bytes[fat + 5] = 0;
-  pc::testing::WriteHostFile(image, bytes);
+  harness::WriteHostFile(image, bytes);
   EXPECT_NE(FsckComplaint(image), "");
 }
 

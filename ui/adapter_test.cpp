@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/screen.h"
 #include "harness/ui_pc.h"
+#include "ui/screen.h"
 
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 TEST(MonitorType, EachAdapterFallsIntoItsClass) {
   struct Case {

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "harness/ui_pc.h"
 #include "pc/dosfs/dos_file_calls.h"
 #include "pc/drives/drive.h"
-#include "harness/ui_pc.h"
 #include "pc/drives/host_folder.h"
 
 namespace ui {
 namespace {
 
-using testing::ProgramPc;
-using testing::TestPc;
+using harness::ProgramPc;
+using harness::TestPc;
 
 TEST(CommandTail, LeadingBlanksGoAndLettersBecomeCapitals) {
   std::string tail;

@@ -7,7 +7,7 @@
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 TEST(Console, PrintLinesFromRow24ScrollUpInLightGreyOnBlack) {
   TestPc t;

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/console.h"
 #include "harness/ui_pc.h"
+#include "ui/console.h"
 
 namespace ui {
 namespace {
 
-using testing::ProgramPc;
-using testing::TestPc;
+using harness::ProgramPc;
+using harness::TestPc;
 
 TEST(CancelExit, ClearsPrintsEscExitAndEndsWithCodeTwo) {
   bool went_on = false;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "harness/ui_pc.h"
 #include "ui/adapter.h"
 #include "ui/keyboard.h"
-#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 constexpr int kDone = 0x30;
 constexpr int kEditing = 0x70;
@@ -238,7 +238,7 @@ TEST(EditField, EmptyTextReturnsAtOnce) {
 
 TEST(EditField, TakesATypedAheadKeyAtOnce) {
   TestPc t;
-  t.keys->Ahead(testing::KeyNamed("Enter"));
+  t.keys->Ahead(harness::KeyNamed("Enter"));
   const Edited e = Edit(t, "AB", {});
   EXPECT_EQ(e.key, 13);
   EXPECT_EQ(t.m().keyboard().waits(), 0u);

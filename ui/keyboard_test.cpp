@@ -7,9 +7,9 @@
 namespace ui {
 namespace {
 
-using testing::KeyChar;
-using testing::KeyNamed;
-using testing::TestPc;
+using harness::KeyChar;
+using harness::KeyNamed;
+using harness::TestPc;
 
 TEST(WaitKey, DropsTypedAheadKeysAndWaitsForANewOne) {
   TestPc t;

@@ -10,7 +10,7 @@
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 // The screen the box makes over `before`: the black shadow on rows 10-16, columns 16-66, the
 // red box on rows 9-15, columns 15-65 with its style-3 frame, the title, the button, and each
@@ -112,7 +112,7 @@ TEST(ShowProblem, AnyKeyClosesTheBoxAndRestoresTheScreen) {
     TestPc t;
     t.FillPattern();
     const auto before = t.Page();
-    t.keys->Ahead(testing::KeyNamed("Enter"));  // typed ahead: flushed, not taken
+    t.keys->Ahead(harness::KeyNamed("Enter"));  // typed ahead: flushed, not taken
     Show(t, {"one", "two", "three"}, key);
     EXPECT_EQ(t.Page(), before);
     EXPECT_EQ(t.s().last_key, 0);

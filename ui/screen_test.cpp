@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/ui_pc.h"
 #include "ui/adapter.h"
 #include "ui/console.h"
-#include "harness/ui_pc.h"
 
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 TEST(ShowText, WritesAtTheCursorWithoutMovingIt) {
   TestPc t;

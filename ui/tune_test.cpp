@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/message_box.h"
 #include "harness/ui_pc.h"
+#include "ui/message_box.h"
 
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 TEST(Tune, ErrorBeepIsTwoTonesOfAbout20MsAt880And699Hz) {
   TestPc t;

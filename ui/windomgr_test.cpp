@@ -7,7 +7,7 @@
 namespace ui {
 namespace {
 
-using testing::TestPc;
+using harness::TestPc;
 
 void Close(Screen& s) {
   ManageWindow(s, 0, kCloseWindow, 0, 0, 0, 0, 0);

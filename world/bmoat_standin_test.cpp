@@ -30,7 +30,7 @@ TEST(BmoatStandIn, ParsesTheTwoSwitchesWithTheirDriveLetter) {
 }
 
 TEST(BmoatStandIn, AnyOtherTailIsRefusedWithReturnCode1) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   pc::ProgramInfo bmoat = BmoatStandIn();
   b.AddProgram('A', "BMOAT.EXE", bmoat.tag, bmoat.entry, bmoat.layout);
   auto m = b.Build();
@@ -42,7 +42,7 @@ TEST(BmoatStandIn, AnyOtherTailIsRefusedWithReturnCode1) {
 }
 
 TEST(BmoatStandIn, InstallWritesTheDriverFileAndRemoveDeletesIt) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   pc::ProgramInfo bmoat = BmoatStandIn();
   b.AddProgram('A', "BMOAT.EXE", bmoat.tag, bmoat.entry, bmoat.layout);
   auto c = b.Drive('C');

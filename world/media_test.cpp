@@ -32,7 +32,7 @@ std::string HostName(std::string_view list_name) {
 }
 
 TEST(Media, TheProgramDiskHoldsTheLaunchersAndTheNineFiles) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ASSERT_EQ(WriteMedia(dir.path()), "");
   auto disk = dir.path() / "quorvane";
   for (const char* f : {"INSTALL.EXE", "QVCOPY.EXE"})
@@ -56,7 +56,7 @@ TEST(Media, TheProgramDiskHoldsTheLaunchersAndTheNineFiles) {
 }
 
 TEST(Media, DataFilesAreInTheirFormats) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ASSERT_EQ(WriteMedia(dir.path()), "");
   // Current settings: one setting a line, scrambled at its own length.
   std::vector<uint8_t> prof = Slurp(dir.path() / "quorvane" / "QVPROF");
@@ -86,9 +86,9 @@ TEST(Media, DataFilesAreInTheirFormats) {
 }
 
 TEST(Media, InstallFromTheDiskStartsQvcopyWithTheSwitch) {
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ASSERT_EQ(WriteQuorvaneDisk(dir.path() / "quorvane"), "");
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   b.programs = StandardPrograms();
   pc::DriveConfig a;
   a.kind = pc::DriveKind::kFloppy;
@@ -128,7 +128,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
   QV_NEED_TOOL(mdir, "mdir");
   QV_NEED_TOOL(mcopy, "mcopy");
   QV_NEED_TOOL(mattrib, "mattrib");
-  pc::testing::TempDir dir;
+  harness::TempDir dir;
   ASSERT_EQ(WriteMedia(dir.path()), "");
   struct Case {
     const char* folder;
@@ -140,10 +140,10 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     SCOPED_TRACE(c.image);
     const auto image = dir.path() / c.image;
     ASSERT_EQ(std::filesystem::file_size(image), 1474560u);
-    pc::testing::ToolRun checked = pc::testing::RunTool(fsck, {"-n", image.string()});
+    harness::ToolRun checked = harness::RunTool(fsck, {"-n", image.string()});
     EXPECT_EQ(checked.exit_code, 0) << checked.output;
 
-    pc::testing::ToolRun listed = pc::testing::RunTool(mdir, {"-i", image.string(), "::"});
+    harness::ToolRun listed = harness::RunTool(mdir, {"-i", image.string(), "::"});
     EXPECT_NE(listed.output.find(" Volume in drive : is " + std::string(c.label)),
               std::string::npos)
         << listed.output;
@@ -154,7 +154,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     // Every host file of the folder, copied out of the image by mcopy with its stamp.
     const auto out = dir.path() / (std::string(c.folder) + "-out");
     std::filesystem::create_directories(out);
-    pc::testing::ToolRun copied = pc::testing::RunTool(
+    harness::ToolRun copied = harness::RunTool(
         mcopy, {"-s", "-m", "-n", "-i", image.string(), "::*", out.string() + "/"});
     ASSERT_EQ(copied.exit_code, 0) << copied.output;
     size_t files = 0;
@@ -171,7 +171,7 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
               static_cast<std::ptrdiff_t>(files));
 
     // The files of a fresh disk are archive files, as on the folder.
-    pc::testing::ToolRun attrs = pc::testing::RunTool(mattrib, {"-i", image.string(), "::*"});
+    harness::ToolRun attrs = harness::RunTool(mattrib, {"-i", image.string(), "::*"});
     std::istringstream lines(attrs.output);
     for (std::string line; std::getline(lines, line);)
       EXPECT_EQ(line.substr(0, 8), "  A     ") << line;

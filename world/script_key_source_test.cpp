@@ -23,7 +23,7 @@ void Flush(pc::Machine& m) {
   }
 }
 
-std::unique_ptr<pc::Machine> WithScript(pc::testing::PcBuilder& b, const std::string& text,
+std::unique_ptr<pc::Machine> WithScript(harness::PcBuilder& b, const std::string& text,
                                         std::vector<std::string>* events = nullptr) {
   auto m = b.Build();
   KeyScriptResult parsed = ParseKeyScript(text);
@@ -41,12 +41,12 @@ std::unique_ptr<pc::Machine> WithScript(pc::testing::PcBuilder& b, const std::st
 }
 
 TEST(ScriptKeySource, TypedAheadKeysAreLostToAFlushButTakenByAPlainRead) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   auto m = WithScript(b, "Enter !ahead a b");
   EXPECT_EQ(Read(*m), 0x1C0D);
   Flush(*m);
   EXPECT_EQ(Read(*m), 0x3062);  // b
-  pc::testing::PcBuilder b2;
+  harness::PcBuilder b2;
   auto m2 = WithScript(b2, "Enter !ahead a b");
   EXPECT_EQ(Read(*m2), 0x1C0D);
   EXPECT_EQ(Read(*m2), 0x1E61);  // a, at once
@@ -55,7 +55,7 @@ TEST(ScriptKeySource, TypedAheadKeysAreLostToAFlushButTakenByAPlainRead) {
 }
 
 TEST(ScriptKeySource, DumpAndMediaChangesHappenBeforeTheNextKey) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   std::vector<std::string> events;
   auto m = WithScript(b, "x\n!dump S1\n!insert A: /tmp/disk\ny\n!dump END", &events);
   EXPECT_EQ(Read(*m), 0x2D78);

@@ -14,19 +14,19 @@
 namespace frontend {
 namespace {
 
-using pc::testing::ReadHostFile;
-using pc::testing::RunTool;
+using harness::ReadHostFile;
+using harness::RunTool;
 
 // A program writes a file on a folder A: and one on an image C:, keeps both open, is sent SIGTERM
 // and goes on working. The run ends at its next DOS call as a stop signal ends it on the terminal,
 // and DOS gives back what the program held: both files closed, stamped and whole.
 TEST(StopSignals, AHeadlessRunEndsInOrderOnASignal) {
   QV_NEED_TOOL(fsck, "fsck.fat");
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   const std::filesystem::path a = b.Drive('A');
   const std::filesystem::path image = b.Folder("images") / "c.img";
   ASSERT_EQ(pc::WriteBlankImage(image, pc::FloppyLayout(pc::FloppyFormat::k1440K), {}), "");
-  b.Configure('C', pc::testing::Config(pc::DriveKind::kHard, image));
+  b.Configure('C', harness::Config(pc::DriveKind::kHard, image));
   const std::string text = "written before the stop\r\n";
   bool went_on = false;
   b.AddProgram('A', "STOPME.EXE", "stopme", [&](pc::ProgramContext& ctx) {
@@ -63,7 +63,7 @@ TEST(StopSignals, AHeadlessRunEndsInOrderOnASignal) {
   struct stat st {};
   ASSERT_EQ(stat((a / "OUT.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, pc::DosStampToUnixSeconds(pc::MakeDosStamp(1994, 3, 15, 9, 30, 0)));
-  pc::testing::ToolRun checked = RunTool(fsck, {"-n", image.string()});
+  harness::ToolRun checked = RunTool(fsck, {"-n", image.string()});
   EXPECT_EQ(checked.exit_code, 0) << checked.output;
   QV_NEED_TOOL(mtype, "mtype");
   EXPECT_EQ(RunTool(mtype, {"-i", image.string(), "::OUT.TXT"}).output, text);

@@ -76,7 +76,7 @@ class TerminalKeySourceTest : public ::testing::Test {
     return keys;
   }
 
-  pc::testing::PcBuilder builder_;
+  harness::PcBuilder builder_;
   std::unique_ptr<pc::Machine> machine_;
   ScriptedTerminal term_;
   std::unique_ptr<TerminalKeySource> source_;

@@ -137,7 +137,7 @@ TEST(DrawScreenTest, EveryCellWithItsGlyphAndLookAndTheCursor) {
 }
 
 TEST(CaptureScreenTest, ReadsTheActivePageAndTheCursorThroughTheBios) {
-  pc::testing::PcBuilder b;
+  harness::PcBuilder b;
   auto m = b.Build();
   pc::Regs r;
   r.ax = 0x0501;  // show page 1
@@ -176,14 +176,14 @@ TEST(CaptureScreenTest, ReadsTheActivePageAndTheCursorThroughTheBios) {
 }
 
 TEST(CaptureScreenTest, MonochromeAdapterHasMode7AndItsOwnCells) {
-  pc::testing::PcBuilder mda;
+  harness::PcBuilder mda;
   mda.config.adapter = pc::Adapter::kMda;
   ScreenModel screen = CaptureScreen(*mda.Build());
   EXPECT_TRUE(screen.monochrome);
   EXPECT_TRUE(screen.nine_dot_cells);
   EXPECT_EQ(screen.cursor.cell_height, 14);
 
-  pc::testing::PcBuilder cga;
+  harness::PcBuilder cga;
   cga.config.adapter = pc::Adapter::kCga;
   screen = CaptureScreen(*cga.Build());
   EXPECT_FALSE(screen.monochrome);

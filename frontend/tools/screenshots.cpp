@@ -54,8 +54,8 @@ int Run(const std::filesystem::path& pc_dir, const std::filesystem::path& out,
   bool shot = scan_shot.empty();
   machine.SetActivityHook([&] {
     if (shot) return;
-    if (pc::testing::ScreenRow(machine, 11).find("SCANNING DIRECTORIES...") != std::string::npos &&
-        pc::testing::ScreenRow(machine, 13).find("\\QVMAIN") != std::string::npos) {
+    if (harness::ScreenRow(machine, 11).find("SCANNING DIRECTORIES...") != std::string::npos &&
+        harness::ScreenRow(machine, 13).find("\\QVMAIN") != std::string::npos) {
       shoot(scan_shot);
       shot = true;
     }

@@ -14,10 +14,10 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Config;
-using testing::ReadHostFile;
-using testing::TempDir;
-using testing::WriteHostFile;
+using harness::Config;
+using harness::ReadHostFile;
+using harness::TempDir;
+using harness::WriteHostFile;
 
 constexpr uint16_t kAnyHandle = 0xFFFF;
 
@@ -103,7 +103,7 @@ class DosCallsTest : public ::testing::Test {
     machine_->Int(0x21, r);
     return r;
   }
-  uint16_t ExtendedError() { return testing::Dos(*machine_, Regs{.ax = 0x5900}).ax; }
+  uint16_t ExtendedError() { return harness::Dos(*machine_, Regs{.ax = 0x5900}).ax; }
 
   // A program's INT 24h handler that keeps DOS's registers and answers `answer_al`.
   void InstallHandler() {
@@ -463,7 +463,7 @@ TEST_F(DosCallsTest, ExtendedError59hGivesClassActionAndLocus) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Call(c.ax, c.name).carry()) << c.what;
-    Regs r = testing::Dos(*machine_, Regs{.ax = 0x5900});
+    Regs r = harness::Dos(*machine_, Regs{.ax = 0x5900});
     EXPECT_EQ(r.ax, c.code) << c.what;
     EXPECT_EQ(r.bh(), c.error_class) << c.what;
     EXPECT_EQ(r.bl(), c.action) << c.what;

@@ -15,11 +15,11 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
-using testing::Config;
-using testing::ReadHostFile;
-using testing::TempDir;
-using testing::WriteHostFile;
+using harness::Bytes;
+using harness::Config;
+using harness::ReadHostFile;
+using harness::TempDir;
+using harness::WriteHostFile;
 
 // A stand-in for the kernel's INT 24h: records each critical error and answers from a script
 // (fail once the script is used up).

@@ -9,10 +9,10 @@
 namespace pc {
 namespace {
 
-using testing::Config;
-using testing::ReadHostFile;
-using testing::TempDir;
-using testing::WriteHostFile;
+using harness::Config;
+using harness::ReadHostFile;
+using harness::TempDir;
+using harness::WriteHostFile;
 
 TEST(DriveTable, ConfiguresDrivesWithTheirFormats) {
   TempDir a, c;

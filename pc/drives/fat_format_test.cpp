@@ -10,9 +10,9 @@
 namespace pc {
 namespace {
 
-using testing::RunTool;
-using testing::TempDir;
-using testing::ToolRun;
+using harness::RunTool;
+using harness::TempDir;
+using harness::ToolRun;
 
 // The line of a tool's output that starts with `key`, what follows the key.
 std::string Field(const std::string& output, std::string_view key) {
@@ -106,7 +106,7 @@ TEST(FatFormat, ABlankDiskWithoutALabelHasNoLabelEntry) {
   ToolRun listed = RunTool(mdir, {"-i", image.string(), "::"});
   EXPECT_NE(listed.output.find(" Volume in drive : has no label"), std::string::npos)
       << listed.output;
-  std::string bytes = testing::ReadHostFile(image);
+  std::string bytes = harness::ReadHostFile(image);
   EXPECT_EQ(bytes.substr(0x2B, 11), "NO NAME    ");
   const size_t root = (1 + 2 * 3) * 512;
   EXPECT_EQ(bytes[root], '\0');
@@ -141,7 +141,7 @@ TEST(FatFormat, HardDiskImagesHaveOneFat16PartitionBehindAMasterBootRecord) {
     auto image = dir.path() / "hard.img";
     ASSERT_EQ(WriteBlankImage(image, *layout, {"DISK C", kStamp}), "");
 
-    std::string bytes = testing::ReadHostFile(image);
+    std::string bytes = harness::ReadHostFile(image);
     ASSERT_EQ(bytes.size(), c.size_bytes);
     auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
     auto word32 = [&](size_t at) {
@@ -156,7 +156,7 @@ TEST(FatFormat, HardDiskImagesHaveOneFat16PartitionBehindAMasterBootRecord) {
     EXPECT_EQ(byte(510), 0x55);
     EXPECT_EQ(byte(511), 0xAA);
 
-    const std::string fs = testing::MtoolsImage(image, 63 * 512);
+    const std::string fs = harness::MtoolsImage(image, 63 * 512);
     ToolRun info = RunTool(minfo, {"-i", fs, "::"});
     ASSERT_EQ(info.exit_code, 0) << info.output;
     EXPECT_EQ(Field(info.output, "hidden sectors: "), "63");
@@ -171,7 +171,7 @@ TEST(FatFormat, HardDiskImagesHaveOneFat16PartitionBehindAMasterBootRecord) {
               uint64_t{layout->data_clusters()} * c.sectors_per_cluster * 512);
 
     auto partition = dir.path() / "partition.img";
-    testing::CopyImageRange(image, 63 * 512, c.size_bytes - 63 * 512, partition);
+    harness::CopyImageRange(image, 63 * 512, c.size_bytes - 63 * 512, partition);
     ToolRun checked = RunTool(fsck, {"-n", partition.string()});
     EXPECT_EQ(checked.exit_code, 0) << checked.output;
   }
@@ -216,9 +216,9 @@ TEST(FatFormat, VolumeLabelsAreStoredAsDosStoresThem) {
 TEST(FatFormat, AnExistingImageIsReplacedWhole) {
   TempDir dir;
   auto image = dir.path() / "disk.img";
-  testing::WriteHostFile(image, std::string(5000000, 'x'));
+  harness::WriteHostFile(image, std::string(5000000, 'x'));
   ASSERT_EQ(WriteBlankImage(image, FloppyLayout(FloppyFormat::k360K), {}), "");
-  std::string bytes = testing::ReadHostFile(image);
+  std::string bytes = harness::ReadHostFile(image);
   ASSERT_EQ(bytes.size(), 368640u);
   const size_t data = FloppyLayout(FloppyFormat::k360K).first_data_sector() * 512;
   EXPECT_EQ(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(data), bytes.end(), '\0'),

@@ -18,14 +18,14 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
-using testing::FindTool;
-using testing::MediumPath;
-using testing::ReadHostFile;
-using testing::RunTool;
-using testing::TempDir;
-using testing::ToolRun;
-using testing::WriteHostFile;
+using harness::Bytes;
+using harness::FindTool;
+using harness::MediumPath;
+using harness::ReadHostFile;
+using harness::RunTool;
+using harness::TempDir;
+using harness::ToolRun;
+using harness::WriteHostFile;
 
 constexpr DosStamp kStamp = MakeDosStamp(1994, 3, 15, 9, 30, 0);
 

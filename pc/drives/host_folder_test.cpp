@@ -16,11 +16,11 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Config;
-using testing::MediumPath;
-using testing::ReadHostFile;
-using testing::TempDir;
-using testing::WriteHostFile;
+using harness::Config;
+using harness::MediumPath;
+using harness::ReadHostFile;
+using harness::TempDir;
+using harness::WriteHostFile;
 
 std::vector<std::string> Names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> names;

@@ -23,7 +23,7 @@ class HostLookupTest : public ::testing::TestWithParam<bool> {
   HostLookupTest() {
     const fs::path& r = root_.path();
     fs::create_directories(r / "SUB" / "INNER");
-    testing::WriteHostFile(r / "F.TXT", "file");
+    harness::WriteHostFile(r / "F.TXT", "file");
     fs::create_directories(outside_.path() / "X");
     fs::create_directory_symlink(outside_.path(), r / "OUT");
     fs::create_directory_symlink(r / "SUB", r / "LOOP");
@@ -37,8 +37,8 @@ class HostLookupTest : public ::testing::TestWithParam<bool> {
     return root;
   }
 
-  testing::TempDir root_;
-  testing::TempDir outside_;
+  harness::TempDir root_;
+  harness::TempDir outside_;
 };
 
 ino_t InodeOf(int fd) {
@@ -63,21 +63,21 @@ TEST_P(HostLookupTest, OpensDirectoriesOfTheFolderOnly) {
     fs::path opened;  // relative to the folder, when the lookup succeeds
   } cases[] = {
       {"the root", {}, MediumStatus::kOk, "."},
-      {"a directory", testing::MediumPath({"SUB"}), MediumStatus::kOk, "SUB"},
-      {"a directory below", testing::MediumPath({"SUB", "INNER"}), MediumStatus::kOk, "SUB/INNER"},
-      {"a link out of the folder", testing::MediumPath({"OUT"}), MediumStatus::kPathNotFound, {}},
-      {"through a link out", testing::MediumPath({"OUT", "X"}), MediumStatus::kPathNotFound, {}},
-      {"a link inside the folder", testing::MediumPath({"LOOP"}), MediumStatus::kPathNotFound, {}},
-      {"a link to the parent", testing::MediumPath({"SUB", "UP"}), MediumStatus::kPathNotFound, {}},
-      {"a relative link out", testing::MediumPath({"SUB", "ESC"}), MediumStatus::kPathNotFound, {}},
+      {"a directory", harness::MediumPath({"SUB"}), MediumStatus::kOk, "SUB"},
+      {"a directory below", harness::MediumPath({"SUB", "INNER"}), MediumStatus::kOk, "SUB/INNER"},
+      {"a link out of the folder", harness::MediumPath({"OUT"}), MediumStatus::kPathNotFound, {}},
+      {"through a link out", harness::MediumPath({"OUT", "X"}), MediumStatus::kPathNotFound, {}},
+      {"a link inside the folder", harness::MediumPath({"LOOP"}), MediumStatus::kPathNotFound, {}},
+      {"a link to the parent", harness::MediumPath({"SUB", "UP"}), MediumStatus::kPathNotFound, {}},
+      {"a relative link out", harness::MediumPath({"SUB", "ESC"}), MediumStatus::kPathNotFound, {}},
       {"..", DosPath{up}, MediumStatus::kPathNotFound, {}},
       {".. below a directory",
-       DosPath{testing::MediumPath({"SUB"})[0], up, up},
+       DosPath{harness::MediumPath({"SUB"})[0], up, up},
        MediumStatus::kPathNotFound,
        {}},
       {".", DosPath{dot}, MediumStatus::kPathNotFound, {}},
-      {"a file", testing::MediumPath({"F.TXT"}), MediumStatus::kPathNotFound, {}},
-      {"nothing there", testing::MediumPath({"NONE"}), MediumStatus::kPathNotFound, {}},
+      {"a file", harness::MediumPath({"F.TXT"}), MediumStatus::kPathNotFound, {}},
+      {"nothing there", harness::MediumPath({"NONE"}), MediumStatus::kPathNotFound, {}},
   };
   for (const Case& c : cases) {
     for (DirectoryUse use : {DirectoryUse::kLookUp, DirectoryUse::kListOrChange}) {
@@ -93,10 +93,10 @@ TEST_P(HostLookupTest, OpensDirectoriesOfTheFolderOnly) {
 
 TEST_P(HostLookupTest, TheParentOfANameIsLookedUpTheSameWay) {
   HostRoot root = Root();
-  MediumResult<OpenDir> parent = root.OpenParent(testing::MediumPath({"SUB", "INNER", "F.TXT"}));
+  MediumResult<OpenDir> parent = root.OpenParent(harness::MediumPath({"SUB", "INNER", "F.TXT"}));
   ASSERT_TRUE(parent.ok());
   EXPECT_EQ(InodeOf(parent.value.get()), InodeOf(root_.path() / "SUB" / "INNER"));
-  EXPECT_EQ(root.OpenParent(testing::MediumPath({"OUT", "SECRET.TXT"})).status,
+  EXPECT_EQ(root.OpenParent(harness::MediumPath({"OUT", "SECRET.TXT"})).status,
             MediumStatus::kPathNotFound);
 }
 

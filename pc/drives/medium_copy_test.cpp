@@ -8,8 +8,8 @@
 namespace pc {
 namespace {
 
-using testing::MediumPath;
-using testing::TempDir;
+using harness::MediumPath;
+using harness::TempDir;
 
 std::shared_ptr<HostFolder> Mount(const TempDir& dir, uint16_t clusters = 2847) {
   HostFolder::MountResult m = HostFolder::Mount(dir.path(), {512, 1, clusters, 224});

@@ -7,8 +7,8 @@
 namespace pc {
 namespace {
 
-using testing::Dos;
-using testing::PcBuilder;
+using harness::Dos;
+using harness::PcBuilder;
 
 TEST(CriticalError, DefaultHandlerPromptsOnTheConsoleAndTakesTheKey) {
   struct Case {

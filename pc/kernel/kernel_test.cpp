@@ -8,8 +8,8 @@
 namespace pc {
 namespace {
 
-using testing::Dos;
-using testing::PcBuilder;
+using harness::Dos;
+using harness::PcBuilder;
 
 // Starts a program the way a DOS program does: 4B00h with a parameter block in PC memory.
 Regs ExecFrom(Machine& m, const std::string& name, const std::string& tail_text) {
@@ -313,8 +313,8 @@ TEST(Console, StandardOutputPrintsAtTheCursorAndIsKept) {
   EXPECT_FALSE(r.carry());
   EXPECT_EQ(r.ax, text.size());
   EXPECT_EQ(KernelOf(*m).transcript(), text);
-  EXPECT_EQ(testing::ScreenRow(*m, 1).substr(0, 11), "Loading... ");
-  EXPECT_EQ(testing::ScreenRow(*m, 2).substr(0, 9), "        X");
+  EXPECT_EQ(harness::ScreenRow(*m, 1).substr(0, 11), "Loading... ");
+  EXPECT_EQ(harness::ScreenRow(*m, 2).substr(0, 9), "        X");
   EXPECT_TRUE(Dos(*m, Regs{.ax = 0x3E00, .bx = 7}).carry());  // no such handle
 }
 
