@@ -2,15 +2,21 @@
 // iteration runs our work and the host's in turn, and the "ratio" counter is the median of ours
 // over the median of the host's (lower is better; 1 would be as fast as the host tool).
 //
-//   SearchTree   the removal's search of a tree of 10,000 directories 8 levels deep, against
-//                `find DIR -type d`
-//   SearchWide   the same search of C:\WIDE, a directory of 2,000 subdirectories, against `find`
-//   UpdateLog    the update's conversion of a log of 65,535 records, against a plain loop that
-//                reads, checks, scrambles and writes the same records with one host call each
-//   Install      a whole installation (the PC built, INSTALL run to its end), against `cp -r` of
-//                the nine installed files
+//   SearchTree       the removal's search of a tree of 10,000 directories 8 levels deep, against
+//                    `find DIR -type d`
+//   SearchTreeImage  the same search of the same tree in a FAT16 image (made with mkfs.fat and
+//                    `mcopy -s`), against mtools' `mdir -/` of the image ("ratio_mdir") and
+//                    `find` on the tree as a folder ("ratio_find")
+//   SearchWide       the same search of C:\WIDE, a directory of 2,000 subdirectories, against
+//   `find` UpdateLog        the update's conversion of a log of 65,535 records on a folder, against
+//   a
+//                    plain loop (plain_log_loop.h) that reads, checks, scrambles and writes the
+//                    same records with one host call each
+//   UpdateLogImage   the same conversion with C: a FAT16 image, against the same loop
+//   Install          a whole installation (the PC built, INSTALL run to its end), against `cp -r`
+//                    of the nine installed files
 //
-// The trees are made here, in a temporary folder, and removed afterwards.
+// The trees and images are made here, in a temporary folder, and removed afterwards.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,8 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/plain_log_loop.h"
 #include "convert/data_conversion.h"
 #include "convert/log_file.h"
+#include "harness/fat_tools.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file_calls.h"
 #include "qvcopy/shared/qvcopy_state.h"
@@ -55,18 +63,27 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The seconds a host command takes, its output thrown away; negative when it fails.
-double RunHost(const std::vector<std::string>& argv) {
+// mtools on a bare image: no drive geometry to check, no configuration file, no long names.
+const std::vector<std::string> kMtoolsEnvironment = {"MTOOLS_SKIP_CHECK=1", "MTOOLSRC=/dev/null",
+                                                     "MTOOLS_NO_VFAT=1", "LC_ALL=C"};
+
+// The seconds a host command takes, its output thrown away; negative when it fails. `more`
+// goes in front of the environment.
+double RunHost(const std::vector<std::string>& argv, const std::vector<std::string>& more = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& e : more) env.push_back(const_cast<char*>(e.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
   int status = 0;
-  const bool spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+  const bool spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
       WEXITSTATUS(status) != 0) {
@@ -75,28 +92,36 @@ double RunHost(const std::vector<std::string>& argv) {
   return Seconds(start);
 }
 
-// Our times and the host's, paired by iteration.
+// Our times and the host's, paired by iteration. One host tool gives "host_ms" and "ratio";
+// several, named, give "NAME_ms" and "ratio_NAME" each.
 class Paired {
  public:
-  explicit Paired(benchmark::State& state) : state_(state) {}
+  explicit Paired(benchmark::State& state, std::vector<std::string> hosts = {""})
+      : state_(state), names_(std::move(hosts)), host_(names_.size()) {}
 
   void Ours(double seconds) {
     ours_.push_back(seconds);
     state_.SetIterationTime(seconds);
   }
-  void Host(double seconds) {
+  void Host(double seconds, size_t which = 0) {
     if (seconds < 0) state_.SkipWithError("the host tool failed");
-    host_.push_back(seconds);
+    host_[which].push_back(seconds);
   }
   ~Paired() {
-    const double host = Median(host_);
-    state_.counters["host_ms"] = host * 1e3;
-    state_.counters["ratio"] = host > 0 ? Median(ours_) / host : 0;
+    for (size_t i = 0; i < names_.size(); ++i) {
+      const double host = Median(host_[i]);
+      const std::string& name = names_[i];
+      state_.counters[name.empty() ? "host_ms" : name + "_ms"] = host * 1e3;
+      state_.counters[name.empty() ? "ratio" : "ratio_" + name] =
+          host > 0 ? Median(ours_) / host : 0;
+    }
   }
 
  private:
   benchmark::State& state_;
-  std::vector<double> ours_, host_;
+  std::vector<std::string> names_;
+  std::vector<double> ours_;
+  std::vector<std::vector<double>> host_;
 };
 
 // QVCOPY's code to the launcher in the machine's log, or -1.
@@ -153,30 +178,78 @@ void MakeTree(const fs::path& root, int directories, int depth) {
 }
 
 // The removal's search of all of C: (no installation there to find), up to the "not found" box.
+// C: is the folder `c`, or the image `c_image` when one is given; `hosts` run after ours in each
+// iteration, each timed on its own.
+void Search(benchmark::State& state, const fs::path& media, const fs::path& c,
+            const std::vector<std::pair<std::string, std::vector<std::string>>>& hosts,
+            const fs::path& c_image = {}) {
+  std::vector<std::string> names;
+  for (const auto& host : hosts) names.push_back(host.first);
+  Paired paired(state, names);
+  for (auto _ : state) {
+    harness::PcBuilder b;
+    SetUpDrives(b, media, c_image.empty() ? c : c_image);
+    const Clock::time_point start = Clock::now();
+    std::unique_ptr<pc::Machine> m =
+        RunInstall(b, media, "R Enter");  // the keys run out at the box
+    paired.Ours(Seconds(start));
+    if (harness::ScreenRow(*m, 11).find("Quorvane not found in drive C:") == std::string::npos)
+      state.SkipWithError("the search did not end in its \"not found\" box");
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      const bool mtools = hosts[i].second.front() == "mdir";
+      paired.Host(
+          RunHost(hosts[i].second, mtools ? kMtoolsEnvironment : std::vector<std::string>{}), i);
+    }
+  }
+}
+
 void Search(benchmark::State& state, const std::function<void(const fs::path&)>& make) {
   harness::TempDir dir;
   world::WriteMedia(dir.path());
   const fs::path c = dir.path() / "c";
   fs::create_directory(c);
   make(c);
-  Paired paired(state);
-  for (auto _ : state) {
-    harness::PcBuilder b;
-    SetUpDrives(b, dir.path(), c);
-    const Clock::time_point start = Clock::now();
-    std::unique_ptr<pc::Machine> m =
-        RunInstall(b, dir.path(), "R Enter");  // the keys run out at the box
-    paired.Ours(Seconds(start));
-    if (harness::ScreenRow(*m, 11).find("Quorvane not found in drive C:") == std::string::npos)
-      state.SkipWithError("the search did not end in its \"not found\" box");
-    paired.Host(RunHost({"find", c.string(), "-type", "d"}));
-  }
+  Search(state, dir.path(), c, {{"", {"find", c.string(), "-type", "d"}}});
+}
+
+// A bare FAT16 file system of `megabytes` in `image`, holding a copy of the folder's tree.
+bool MakeImage(const fs::path& image, const fs::path& folder, int megabytes) {
+  const fs::path mkfs = harness::FindTool("mkfs.fat");
+  const fs::path mcopy = harness::FindTool("mcopy");
+  if (mkfs.empty() || mcopy.empty()) return false;
+  if (harness::RunTool(mkfs,
+                           {"-F", "16", "-C", image.string(), std::to_string(megabytes * 1024)})
+          .exit_code != 0)
+    return false;
+  std::vector<std::string> args = {"-s", "-i", image.string()};
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    args.push_back(e.path().string());
+  args.push_back("::/");
+  return args.size() == 4 || harness::RunTool(mcopy, args).exit_code == 0;
 }
 
 void BM_SearchTree(benchmark::State& state) {
   Search(state, [](const fs::path& c) { MakeTree(c, 10000, 8); });
 }
 BENCHMARK(BM_SearchTree)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SearchTreeImage(benchmark::State& state) {
+  harness::TempDir dir;
+  world::WriteMedia(dir.path());
+  const fs::path c = dir.path() / "c";
+  fs::create_directory(c);
+  MakeTree(c, 10000, 8);
+  const fs::path image = dir.path() / "c.img";
+  if (!MakeImage(image, c, 64)) {
+    state.SkipWithError("mkfs.fat or mcopy failed (dosfstools, mtools)");
+    return;
+  }
+  Search(state, dir.path(), c,
+         {{"mdir", {"mdir", "-/", "-i", image.string(), "::"}},
+          {"find", {"find", c.string(), "-type", "d"}}},
+         image);
+}
+BENCHMARK(BM_SearchTreeImage)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SearchWide(benchmark::State& state) {
   // Not in the root, which holds only so many entries.
@@ -215,44 +288,27 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::fclose(f);
 }
 
-// The plain loop: the log read, checked, scrambled and written a record at a time, then put in
-// the old one's place.
-bool PlainLogLoop(const fs::path& log, const fs::path& temporary) {
-  const int in = open(log.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = in >= 0 && out >= 0;
-  std::array<uint8_t, convert::kLogCountBytes> count{};
-  ok = ok && read(in, count.data(), count.size()) == 2 && write(out, count.data(), 2) == 2;
-  const int records = count[0] | count[1] << 8;
-  for (int i = 0; ok && i < records; ++i) {
-    convert::LogRecord record;
-    ok = read(in, record.data(), record.size()) == static_cast<ssize_t>(record.size()) &&
-         convert::IsEarlierLogRecord(record);
-    convert::ScrambleLogRecord(record);
-    ok = ok && write(out, record.data(), record.size()) == static_cast<ssize_t>(record.size());
-  }
-  if (in >= 0) close(in);
-  if (out >= 0) close(out);
-  return ok && rename(temporary.c_str(), log.c_str()) == 0;
+// The earlier installation in `folder`: its user file and profile from the media, the log given.
+void WriteEarlierInstallation(const fs::path& media, const fs::path& folder,
+                              const std::vector<uint8_t>& log) {
+  fs::create_directories(folder);
+  for (const char* name : {"QVUSERS.DBF", "QVPROF"})
+    fs::copy_file(media / "earlier" / name, folder / name);
+  WriteBytes(folder / "QVLOG", log);
 }
 
-void BM_UpdateLog(benchmark::State& state) {
-  harness::TempDir dir;
-  world::WriteMedia(dir.path());
-  const fs::path c = dir.path() / "c";
-  const fs::path qvmain = c / "QVMAIN";
-  const fs::path plain = dir.path() / "plain";
+// The conversion of C:\QVMAIN, C: the folder or image `c` that `prepare` puts in place before
+// each iteration, against the plain loop.
+void UpdateLog(benchmark::State& state, const fs::path& media, const fs::path& c,
+               const std::function<void()>& prepare) {
+  const fs::path plain = media / "plain";
   fs::create_directories(plain);
   const std::vector<uint8_t> log = EarlierLog();
   Paired paired(state);
   for (auto _ : state) {
-    fs::remove_all(qvmain);
-    fs::create_directories(qvmain);
-    for (const char* name : {"QVUSERS.DBF", "QVPROF"})
-      fs::copy_file(dir.path() / "earlier" / name, qvmain / name);
-    WriteBytes(qvmain / "QVLOG", log);
+    prepare();
     harness::PcBuilder b;
-    SetUpDrives(b, dir.path(), c);
+    SetUpDrives(b, media, c);
     std::unique_ptr<pc::Machine> m = b.Build('C');
     convert::DirectoryBuffer buffer{};
     const std::string_view where = "C:\\QVMAIN";
@@ -265,11 +321,38 @@ void BM_UpdateLog(benchmark::State& state) {
 
     WriteBytes(plain / "QVLOG", log);
     start = Clock::now();
-    const bool ok = PlainLogLoop(plain / "QVLOG", plain / "QVLOG.TMP");
+    const bool ok = bench::PlainLogLoop(plain / "QVLOG", plain / "QVLOG.TMP");
     paired.Host(ok ? Seconds(start) : -1);
   }
 }
+
+void BM_UpdateLog(benchmark::State& state) {
+  harness::TempDir dir;
+  world::WriteMedia(dir.path());
+  const fs::path c = dir.path() / "c";
+  const std::vector<uint8_t> log = EarlierLog();
+  UpdateLog(state, dir.path(), c, [&] {
+    fs::remove_all(c / "QVMAIN");
+    WriteEarlierInstallation(dir.path(), c / "QVMAIN", log);
+  });
+}
 BENCHMARK(BM_UpdateLog)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_UpdateLogImage(benchmark::State& state) {
+  harness::TempDir dir;
+  world::WriteMedia(dir.path());
+  const fs::path tree = dir.path() / "tree";
+  WriteEarlierInstallation(dir.path(), tree / "QVMAIN", EarlierLog());
+  const fs::path pristine = dir.path() / "pristine.img";
+  if (!MakeImage(pristine, tree, 16)) {
+    state.SkipWithError("mkfs.fat or mcopy failed (dosfstools, mtools)");
+    return;
+  }
+  const fs::path c = dir.path() / "c.img";
+  UpdateLog(state, dir.path(), c,
+            [&] { fs::copy_file(pristine, c, fs::copy_options::overwrite_existing); });
+}
+BENCHMARK(BM_UpdateLogImage)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A fresh installation into C:\QVMAIN and the Bootmoat hand-off.
 constexpr std::string_view kInstall =

@@ -41,28 +41,23 @@ DosStatus FromMedium(MediumStatus status) {
   }
 }
 
-DosStatus DosFileSystem::Critical(CriticalError error, uint16_t step_error,
-                                  const std::function<std::optional<uint8_t>(int)>& problem,
-                                  bool* ignored) {
-  for (int attempt = 0;; ++attempt) {
-    std::optional<uint8_t> code = problem(attempt);
-    if (!code) return DosStatus::Ok();
-    // Codes above general failure reach the handler as general failure, the true reason
-    // (sharing, lock, disk change) only through 59h, as MS-DOS 4 passes them.
-    error.extended = 0;
-    error.code = *code;
-    if (*code > device_error::kGeneralFailure) {
-      error.extended = static_cast<uint16_t>(dos_error::kFirstDeviceError + *code);
-      error.code = device_error::kGeneralFailure;
-    }
-    const CriticalAnswer answer = raiser_.Raise(error);
-    if (answer == CriticalAnswer::kRetry && error.allow_retry) continue;
-    if (answer == CriticalAnswer::kIgnore && error.allow_ignore) {
-      if (ignored != nullptr) *ignored = true;
-      return DosStatus::Ok();
-    }
-    return DosStatus::CriticalFail(step_error);
+std::optional<DosStatus> DosFileSystem::Answer(CriticalError& error, uint8_t code,
+                                               uint16_t step_error, bool* ignored) {
+  // Codes above general failure reach the handler as general failure, the true reason
+  // (sharing, lock, disk change) only through 59h, as MS-DOS 4 passes them.
+  error.extended = 0;
+  error.code = code;
+  if (code > device_error::kGeneralFailure) {
+    error.extended = static_cast<uint16_t>(dos_error::kFirstDeviceError + code);
+    error.code = device_error::kGeneralFailure;
   }
+  const CriticalAnswer answer = raiser_.Raise(error);
+  if (answer == CriticalAnswer::kRetry && error.allow_retry) return std::nullopt;
+  if (answer == CriticalAnswer::kIgnore && error.allow_ignore) {
+    if (ignored != nullptr) *ignored = true;
+    return DosStatus::Ok();
+  }
+  return DosStatus::CriticalFail(step_error);
 }
 
 DosStatus DosFileSystem::CheckWritable(uint8_t drive, uint8_t area, uint16_t step_error) {

@@ -64,13 +64,18 @@ uint16_t DosFile::DeviceInfo() const {
 
 DosStatus DosFile::CheckMedium(bool write) {
   const uint8_t drive = path_.drive;
-  return fs_->Critical(DataError(drive, write, false), dos_error::kAccessDenied,
-                       [this, drive](int) -> std::optional<uint8_t> {
-                         const Drive* d = fs_->drives().Find(drive);
-                         if (d == nullptr || !d->medium()) return device_error::kNotReady;
-                         if (d->medium() != medium_) return device_error::kInvalidDiskChange;
-                         return std::nullopt;
-                       });
+  DosStatus status = fs_->Critical(DataError(drive, write, false), dos_error::kAccessDenied,
+                                   [this, drive](int) -> std::optional<uint8_t> {
+                                     const Drive* d = fs_->drives().Find(drive);
+                                     if (d == nullptr || !d->medium())
+                                       return device_error::kNotReady;
+                                     if (d->medium() != medium_) {
+                                       return device_error::kInvalidDiskChange;
+                                     }
+                                     return std::nullopt;
+                                   });
+  if (status.ok()) fs_->MediaCheck(drive, write);
+  return status;
 }
 
 DosStatus DosFile::TransferFault(bool write, uint32_t number) {
@@ -255,7 +260,10 @@ DosStatus DosFile::DoClose() {
                              if (d->write_protected()) return device_error::kWriteProtect;
                              return std::nullopt;
                            });
-    if (status.ok()) WriteEntry();
+    if (status.ok()) {
+      fs_->MediaCheck(drive, true);
+      WriteEntry();
+    }
   }
   file_.reset();
   return status;

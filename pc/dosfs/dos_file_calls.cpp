@@ -49,9 +49,12 @@ DosFileCalls::DosFileCalls(Machine& machine, DriveTable drives)
     : machine_(machine),
       kernel_(KernelOf(machine)),
       drives_(std::move(drives)),
-      fs_(drives_, *this, [&machine] {
-        return DosStamp{machine.clock().DosDate(), machine.clock().DosTime()};
-      }) {}
+      fs_(
+          drives_, *this,
+          [&machine] {
+            return DosStamp{machine.clock().DosDate(), machine.clock().DosTime()};
+          },
+          [&machine](const std::string& line) { machine.log().Add(line); }) {}
 
 CriticalAnswer DosFileCalls::Raise(const CriticalError& error) {
   return kernel_.RaiseCriticalError(error);

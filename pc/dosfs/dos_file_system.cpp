@@ -25,8 +25,9 @@ bool StartsWith(const DosPath& path, const DosPath& prefix) {
 
 }  // namespace
 
-DosFileSystem::DosFileSystem(DriveTable& drives, CriticalErrorRaiser& raiser, Clock clock)
-    : drives_(drives), raiser_(raiser), clock_(std::move(clock)) {
+DosFileSystem::DosFileSystem(DriveTable& drives, CriticalErrorRaiser& raiser, Clock clock,
+                             Notice notice)
+    : drives_(drives), raiser_(raiser), clock_(std::move(clock)), notice_(std::move(notice)) {
   for (uint8_t d = 0; d < DriveTable::kDriveCount; ++d) {
     if (const Drive* drive = drives_.Find(d)) cds_media_changes_[d] = drive->media_changes();
   }
@@ -51,7 +52,8 @@ void DosFileSystem::Unregister(DosFile* file) {
   std::erase(open_files_, file);
 }
 
-DosResult<std::shared_ptr<Medium>> DosFileSystem::MediumFor(uint8_t drive, uint16_t step_error) {
+DosResult<std::shared_ptr<Medium>> DosFileSystem::MediumFor(uint8_t drive, uint16_t step_error,
+                                                            bool changes) {
   Drive* d = drives_.Find(drive);
   if (d == nullptr) return {Error(dos_error::kInvalidDrive), nullptr};
   DosStatus status = Critical(DiskError(drive, false, kAreaFat, false), step_error,
@@ -60,7 +62,16 @@ DosResult<std::shared_ptr<Medium>> DosFileSystem::MediumFor(uint8_t drive, uint1
                                 return device_error::kNotReady;
                               });
   if (!status.ok()) return {status, nullptr};
+  MediaCheck(drive, changes);
   return {DosStatus::Ok(), d->medium()};
+}
+
+void DosFileSystem::MediaCheck(uint8_t drive, bool changes) {
+  Drive* d = drives_.Find(drive);
+  if (d == nullptr || !d->medium()) return;
+  const std::string found = d->medium()->MediaCheck(changes);
+  if (!found.empty() && notice_)
+    notice_(std::string("media ") + static_cast<char>('A' + drive) + ": " + found);
 }
 
 const DosPath* DosFileSystem::CurrentDirectoryOf(uint8_t drive) {
@@ -98,7 +109,8 @@ DosResult<DosFileSystem::Located> DosFileSystem::Locate(
     if (DosStatus s = check(path); !s.ok()) return {s, {}};
   }
   CountCall(path.drive, call);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(path.drive, dos_error::kPathNotFound);
+  DosResult<std::shared_ptr<Medium>> medium =
+      MediumFor(path.drive, dos_error::kPathNotFound, rules.changes);
   if (!medium.ok()) return {medium.status, {}};
   located.medium = std::move(medium.value);
   if (!path.is_root()) {
@@ -165,9 +177,9 @@ void DosFileSystem::DetachOpenFiles(const CanonicalPath& path) {
 }
 
 DosStatus DosFileSystem::MakeDirectory(std::string_view text) {
-  DosResult<Located> located =
-      Locate(text, FaultCall::kMkdir,
-             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
+  DosResult<Located> located = Locate(
+      text, FaultCall::kMkdir,
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied, .changes = true});
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   const std::shared_ptr<Medium>& medium = located.value.medium;
@@ -197,7 +209,8 @@ DosStatus DosFileSystem::RemoveDirectory(std::string_view text) {
   };
   DosResult<Located> located = Locate(
       text, FaultCall::kRmdir,
-      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kPathNotFound}, not_current);
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kPathNotFound, .changes = true},
+      not_current);
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   const std::shared_ptr<Medium>& medium = located.value.medium;
@@ -233,7 +246,7 @@ DosStatus DosFileSystem::ChangeDirectory(std::string_view text) {
     MediumResult<DirEntry> entry = located.value.medium->Stat(path.path);
     if (!entry.ok() || !entry.value.is_directory()) return Error(dos_error::kPathNotFound);
   }
-  if (path.ToString().size() + 1 > kMaxCurrentDirectoryBytes) {
+  if (path.TextLength() + 1 > kMaxCurrentDirectoryBytes) {
     return Error(dos_error::kPathNotFound);
   }
   CurrentDirectoryOf(path.drive);
@@ -258,7 +271,8 @@ DosResult<OpenTarget> DosFileSystem::Create(std::string_view text, uint16_t attr
     return attr & ~dos_attr::kChangeable ? Error(dos_error::kAccessDenied) : DosStatus::Ok();
   };
   DosResult<Located> located =
-      Locate(text, FaultCall::kCreate, {.wildcards = dos_error::kFileNotFound}, changeable);
+      Locate(text, FaultCall::kCreate, {.wildcards = dos_error::kFileNotFound, .changes = true},
+             changeable);
   if (!located.ok()) return {located.status, {}};
   const CanonicalPath& path = located.value.path;
   if (path.device) return {DosStatus::Ok(), OpenTarget{nullptr, path.device}};
@@ -323,9 +337,9 @@ DosResult<OpenTarget> DosFileSystem::Open(std::string_view text, uint8_t mode) {
 }
 
 DosStatus DosFileSystem::Delete(std::string_view text) {
-  DosResult<Located> located =
-      Locate(text, FaultCall::kDelete,
-             {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied});
+  DosResult<Located> located = Locate(
+      text, FaultCall::kDelete,
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied, .changes = true});
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   // A directory, the root included, does not match the search for a file to delete.
@@ -362,7 +376,8 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
   // that drive's current directory naming nothing.
   if (HoldsCurrentDirectory(from)) return Error(dos_error::kCurrentDirectory);
   CountCall(from.drive, FaultCall::kRename);
-  DosResult<std::shared_ptr<Medium>> medium = MediumFor(from.drive, dos_error::kPathNotFound);
+  DosResult<std::shared_ptr<Medium>> medium =
+      MediumFor(from.drive, dos_error::kPathNotFound, /*changes=*/true);
   if (!medium.ok()) return medium.status;
   if (DosStatus s = NamedFault(from.drive, FaultCall::kRename, from.name()); !s.ok()) return s;
   MediumResult<DirEntry> source = medium.value->Stat(from.path);
@@ -379,7 +394,7 @@ DosStatus DosFileSystem::Rename(std::string_view from_text, std::string_view to_
   if (source.value.is_directory()) {
     // A directory keeps its parent: its ".." entry would point at the old one.
     if (from.parent() != to.parent()) return Error(dos_error::kAccessDenied);
-    if (to.ToString().size() + 1 > kMaxCurrentDirectoryBytes) {
+    if (to.TextLength() + 1 > kMaxCurrentDirectoryBytes) {
       return Error(dos_error::kAccessDenied);
     }
   } else {
@@ -417,7 +432,8 @@ DosStatus DosFileSystem::SetAttributes(std::string_view text, uint16_t attribute
   };
   DosResult<Located> located = Locate(
       text, FaultCall::kAttr,
-      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied}, changeable);
+      {.wildcards = dos_error::kPathNotFound, .device = dos_error::kAccessDenied, .changes = true},
+      changeable);
   if (!located.ok()) return located.status;
   const CanonicalPath& path = located.value.path;
   if (path.is_root()) return Error(dos_error::kAccessDenied);

@@ -58,8 +58,10 @@ struct OpenTarget {
 class DosFileSystem {
  public:
   using Clock = std::function<DosStamp()>;
+  // Where the file system's notices for the run's log go ("media C: ...").
+  using Notice = std::function<void(const std::string&)>;
 
-  DosFileSystem(DriveTable& drives, CriticalErrorRaiser& raiser, Clock clock);
+  DosFileSystem(DriveTable& drives, CriticalErrorRaiser& raiser, Clock clock, Notice notice = {});
   DosFileSystem(const DosFileSystem&) = delete;
   DosFileSystem& operator=(const DosFileSystem&) = delete;
   ~DosFileSystem();
@@ -98,14 +100,27 @@ class DosFileSystem {
   // handler answers retry. `problem(attempt)` gives the device error code of what is wrong
   // now (attempt 0 first), nullopt once the operation can go ahead. Returns ok when it can
   // (after retries, or ignored: then *ignored is set), or CriticalFail(step_error).
-  DosStatus Critical(CriticalError error, uint16_t step_error,
-                     const std::function<std::optional<uint8_t>(int attempt)>& problem,
-                     bool* ignored = nullptr);
+  template <typename Problem>
+  DosStatus Critical(CriticalError error, uint16_t step_error, Problem&& problem,
+                     bool* ignored = nullptr) {
+    for (int attempt = 0;; ++attempt) {
+      const std::optional<uint8_t> code = problem(attempt);
+      if (!code) return DosStatus::Ok();
+      if (std::optional<DosStatus> answered = Answer(error, *code, step_error, ignored)) {
+        return *answered;
+      }
+    }
+  }
   // A call of this kind reaches a drive: counted for its fault rules, which may take the
   // medium out now. Returns the call's number among the drive's calls of its kind.
   uint32_t CountCall(uint8_t drive, FaultCall call);
-  // The medium in a drive, raising "not ready" while a floppy drive is empty.
-  DosResult<std::shared_ptr<Medium>> MediumFor(uint8_t drive, uint16_t step_error);
+  // The medium in a drive, raising "not ready" while a floppy drive is empty; its media check
+  // is made, for a call that `changes` the disk or one that only reads it.
+  DosResult<std::shared_ptr<Medium>> MediumFor(uint8_t drive, uint16_t step_error,
+                                               bool changes = false);
+  // The media check of the medium in the drive, before a call uses it (a disk another program
+  // changed is read afresh); what it found goes to the log.
+  void MediaCheck(uint8_t drive, bool changes);
 
   void Register(DosFile* file);
   void Unregister(DosFile* file);
@@ -113,6 +128,9 @@ class DosFileSystem {
  private:
   const DosPath* CurrentDirectoryOf(uint8_t drive);
   PathParse Canonicalise(std::string_view text);
+  // The critical error raised for a problem of code `code` and answered: nullopt for retry.
+  std::optional<DosStatus> Answer(CriticalError& error, uint8_t code, uint16_t step_error,
+                                  bool* ignored);
   // What a call on one named entry answers for a name it cannot take: a path that does not
   // canonicalise (0: the parser's own error), wildcards in the last name (0: taken), a character
   // device's name (0: the device comes back, with no medium).
@@ -120,6 +138,7 @@ class DosFileSystem {
     uint16_t bad_path = 0;
     uint16_t wildcards = 0;
     uint16_t device = 0;
+    bool changes = false;  // the call writes to the disk
   };
   struct Located {
     CanonicalPath path;
@@ -162,6 +181,7 @@ class DosFileSystem {
   DriveTable& drives_;
   CriticalErrorRaiser& raiser_;
   Clock clock_;
+  Notice notice_;
   uint8_t current_drive_ = 0;
   std::array<DosPath, DriveTable::kDriveCount> cds_;
   std::array<uint32_t, DriveTable::kDriveCount> cds_media_changes_{};

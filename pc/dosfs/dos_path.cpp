@@ -77,7 +77,7 @@ PathParse CanonicalisePath(std::string_view text, uint8_t current_drive,
   }
   // The name the path ends on, after "." and "..", is the one that may be a device's.
   if (!path.path.empty() && !path.wildcards) path.device = DeviceNamed(path.path.back());
-  if (path.ToString().size() + 1 > kMaxCanonicalBytes) {
+  if (path.TextLength() + 1 > kMaxCanonicalBytes) {
     out.error = dos_error::kPathNotFound;
     out.path = {};
   }

@@ -25,6 +25,8 @@ struct CanonicalPath {
   const DosName& name() const { return path.back(); }
   // "C:\QVMAIN\QVPROF", "C:\" for the root.
   std::string ToString() const;
+  // The characters ToString gives.
+  size_t TextLength() const { return 3 + DosPathTextLength(path); }
 };
 
 struct PathParse {

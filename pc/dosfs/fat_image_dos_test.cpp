@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "harness/fat_tools.h"
 #include "harness/test_pc.h"
@@ -59,7 +61,9 @@ class FatDosTest : public ::testing::Test {
     a.path = image_;
     a.write_protected = write_protected;
     EXPECT_EQ(drives_.Configure('A', a), "");
-    fs_ = std::make_unique<DosFileSystem>(drives_, raiser_, [] { return kMorning; });
+    fs_ = std::make_unique<DosFileSystem>(
+        drives_, raiser_, [] { return kMorning; },
+        [this](const std::string& line) { notices_.push_back(line); });
   }
   // Creates a file holding `bytes` and closes it.
   void MakeFile(std::string_view path, size_t bytes = 0) {
@@ -85,6 +89,7 @@ class FatDosTest : public ::testing::Test {
   fs::path image_ = dir_.path() / "a.img";
   DriveTable drives_{HostFolders()};
   FailingRaiser raiser_;
+  std::vector<std::string> notices_;
   std::unique_ptr<DosFileSystem> fs_;
 };
 
@@ -293,6 +298,58 @@ TEST_F(FatDosTest, LongNamePiecesGoWithTheirEntry) {
     harness::ToolRun run = RunTool(fsck, {"-n", image_.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
   }
+}
+
+// Another program (mtools takes no lock) writes to the image while the PC has it: the next call
+// that writes reads the FAT afresh and allocates around what the other program wrote, and the
+// run's log says so. Listings show the new file at once.
+TEST_F(FatDosTest, AnImageChangedByAnotherProgramIsReadAfresh) {
+  QV_NEED_TOOL(mcopy, "mcopy");
+  QV_NEED_TOOL(mtype, "mtype");
+  QV_NEED_TOOL(fsck, "fsck.fat");
+  ASSERT_TRUE(fs_->MakeDirectory("A:\\QVMAIN").ok());
+  MakeFile("A:\\QVMAIN\\FIRST.DAT", 1000);
+  const fs::path note = dir_.path() / "note.txt";
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " of a note\r\n";
+  harness::WriteHostFile(note, text);
+  // A host that stamps changes in coarse steps would give the other program's write the time of
+  // the PC's last one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const harness::ToolRun copied =
+      RunTool(mcopy, {"-i", image_.string(), note.string(), "::/G1.TXT"});
+  ASSERT_EQ(copied.exit_code, 0) << copied.output;
+
+  MakeFile("A:\\QVMAIN\\QVMAIN.EXE", 5000);
+  ASSERT_TRUE(fs_->MakeDirectory("A:\\QVMAIN\\SUB").ok());
+  EXPECT_EQ(FindAll("A:\\*.*", 0x10), (Names{"QVMAIN", "G1.TXT"}));
+  EXPECT_EQ(notices_, std::vector<std::string>{
+                          "media A: the image was changed by another program: its boot sector, "
+                          "FAT and directories are read afresh"});
+  fs_.reset();
+  drives_ = DriveTable{};
+  const harness::ToolRun checked = RunTool(fsck, {"-n", image_.string()});
+  EXPECT_EQ(checked.exit_code, 0) << checked.output;
+  const harness::ToolRun typed = RunTool(mtype, {"-i", image_.string(), "::/G1.TXT"});
+  EXPECT_EQ(typed.output, text);
+}
+
+// An image cut short under the PC is a disk that cannot be read (a device error, never a crash);
+// put back whole, it is read afresh.
+TEST_F(FatDosTest, AnImageCutShortUnderThePcFailsItsCallsUntilItIsWhole) {
+  MakeFile("A:\\KEEP.TXT", 100);
+  const std::string whole = ReadHostFile(image_);
+  fs::resize_file(image_, 512 * 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(fs_->Create("A:\\NEW.TXT", 0).ok());
+  EXPECT_TRUE(FindAll("A:\\*.*", 0).empty());
+  EXPECT_FALSE(raiser_.raised.empty());
+  ASSERT_FALSE(notices_.empty());
+  EXPECT_NE(notices_[0].find("shorter than its file system"), std::string::npos) << notices_[0];
+  harness::WriteHostFile(image_, whole);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  MakeFile("A:\\NEW.TXT", 10);
+  EXPECT_EQ(FindAll("A:\\*.*", 0), (Names{"KEEP.TXT", "NEW.TXT"}));
 }
 
 }  // namespace

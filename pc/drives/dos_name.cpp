@@ -66,6 +66,21 @@ bool DosName::HasWildcards() const {
   return std::find(bytes.begin(), bytes.end(), '?') != bytes.end();
 }
 
+size_t DosName::TextLength() const {
+  size_t n = 0;
+  while (n < kNameBytes && bytes[n] != ' ') ++n;
+  if (bytes[kNameBytes] == ' ') return n;
+  size_t e = kNameBytes;
+  while (e < kBytes && bytes[e] != ' ') ++e;
+  return n + 1 + (e - kNameBytes);
+}
+
+size_t DosPathTextLength(const DosPath& path) {
+  size_t n = path.empty() ? 0 : path.size() - 1;
+  for (const DosName& name : path) n += name.TextLength();
+  return n;
+}
+
 std::string DosPathToString(const DosPath& path) {
   std::string out;
   for (const DosName& name : path) {

@@ -22,6 +22,8 @@ struct DosName {
 
   // "NAME.EXT", or "NAME" when the extension is blank.
   std::string ToString() const;
+  // The characters ToString gives.
+  size_t TextLength() const;
   bool HasWildcards() const;
 
   friend bool operator==(const DosName&, const DosName&) = default;
@@ -36,6 +38,8 @@ using DosPath = std::vector<DosName>;
 
 // "QVMAIN\SUB" for a path, "" for the root.
 std::string DosPathToString(const DosPath& path);
+// The characters DosPathToString gives.
+size_t DosPathTextLength(const DosPath& path);
 
 // Characters DOS accepts in a name besides the wildcards: A-Z, 0-9, ! # $ % & ' ( ) - @ ^ _ ` {
 // } ~ and 80h-FFh. Lower-case letters are valid too and are stored upper case.

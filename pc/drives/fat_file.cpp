@@ -21,6 +21,21 @@ MediumResult<FatDirSlot> FatFile::Entry() {
   return slot;
 }
 
+MediumResult<const std::vector<uint32_t>*> FatFile::ChainOf(const FatDirSlot& entry) {
+  const uint16_t first = entry.first_cluster();
+  if (first != chain_first_ || chain_generation_ != volume_->fat_generation()) {
+    MediumResult<std::vector<uint32_t>> chain = volume_->FileChain(first, 0);
+    if (!chain.ok()) return {chain.status, nullptr};
+    chain_ = std::move(chain.value);
+    chain_first_ = first;
+    chain_generation_ = volume_->fat_generation();
+  }
+  if (uint64_t{chain_.size()} * volume_->layout().cluster_bytes() < entry.size()) {
+    return {MediumStatus::kIoError, nullptr};
+  }
+  return {MediumStatus::kOk, &chain_};
+}
+
 uint32_t FatFile::Size() {
   MediumResult<FatDirSlot> entry = Entry();
   return entry.ok() ? entry.value.size() : 0;
@@ -61,9 +76,9 @@ MediumResult<uint32_t> FatFile::Read(uint32_t offset, std::span<uint8_t> out) {
   const uint32_t size = entry.value.size();
   if (offset >= size || out.empty()) return {MediumStatus::kOk, 0};
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(out.size(), size - offset));
-  MediumResult<std::vector<uint32_t>> chain = volume_->FileChain(entry.value.first_cluster(), size);
+  MediumResult<const std::vector<uint32_t>*> chain = ChainOf(entry.value);
   if (!chain.ok()) return {chain.status, 0};
-  if (MediumStatus s = Transfer(chain.value, offset, out.data(), nullptr, n);
+  if (MediumStatus s = Transfer(*chain.value, offset, out.data(), nullptr, n);
       s != MediumStatus::kOk) {
     return {s, 0};
   }
@@ -93,18 +108,26 @@ MediumStatus FatFile::Grow(uint32_t offset, std::span<const uint8_t> data) {
   const uint64_t end = uint64_t{offset} + data.size();
   const uint64_t new_size = std::max<uint64_t>(size, end);
   const uint32_t cb = volume_->layout().cluster_bytes();
-  MediumResult<std::vector<uint32_t>> chain = volume_->FileChain(slot.first_cluster(), size);
+  MediumResult<const std::vector<uint32_t>*> chain = ChainOf(slot);
   if (!chain.ok()) return chain.status;
-  std::vector<uint32_t> clusters = std::move(chain.value);
   const uint64_t needed = ClustersFor(new_size, cb);
-  std::vector<uint32_t> fresh;
-  if (needed > clusters.size()) {
-    if (needed - clusters.size() > volume_->fat().free_count()) return MediumStatus::kDiskFull;
-    std::optional<std::vector<uint32_t>> got =
-        volume_->Allocate(static_cast<uint32_t>(needed - clusters.size()));
-    if (!got) return MediumStatus::kDiskFull;
-    fresh = std::move(*got);
+  if (needed <= chain.value->size()) {
+    // Within the clusters the file has: no FAT change, the entry only when the size grows.
+    MediumStatus s = MediumStatus::kOk;
+    if (offset > size) s = Transfer(*chain.value, size, nullptr, nullptr, offset - size);
+    if (s == MediumStatus::kOk && !data.empty()) {
+      s = Transfer(*chain.value, offset, nullptr, data.data(), data.size());
+    }
+    if (s != MediumStatus::kOk || new_size == size) return s;
+    slot.set_size(static_cast<uint32_t>(new_size));
+    return volume_->WriteSlotAt(node_->slot_offset, slot);
   }
+  const std::vector<uint32_t> clusters = *chain.value;
+  if (needed - clusters.size() > volume_->fat().free_count()) return MediumStatus::kDiskFull;
+  std::optional<std::vector<uint32_t>> got =
+      volume_->Allocate(static_cast<uint32_t>(needed - clusters.size()));
+  if (!got) return MediumStatus::kDiskFull;
+  const std::vector<uint32_t> fresh = std::move(*got);
   std::vector<uint32_t> all = clusters;
   all.insert(all.end(), fresh.begin(), fresh.end());
 
@@ -117,34 +140,40 @@ MediumStatus FatFile::Grow(uint32_t offset, std::span<const uint8_t> data) {
     volume_->Unallocate(fresh);
     return s;
   }
-  if (!fresh.empty()) {
-    // The new clusters are marked in use before anything points at them.
+  // The new clusters are marked in use before anything points at them.
+  if (MediumStatus f = volume_->FlushFat(); f != MediumStatus::kOk) return f;
+  if (!clusters.empty()) {
+    volume_->Link(clusters.back(), fresh.front());
     if (MediumStatus f = volume_->FlushFat(); f != MediumStatus::kOk) return f;
-    if (!clusters.empty()) {
-      volume_->Link(clusters.back(), fresh.front());
-      if (MediumStatus f = volume_->FlushFat(); f != MediumStatus::kOk) return f;
-    } else {
-      slot.set_first_cluster(static_cast<uint16_t>(fresh.front()));
-    }
+  } else {
+    slot.set_first_cluster(static_cast<uint16_t>(fresh.front()));
   }
-  if (new_size == size && fresh.empty()) return MediumStatus::kOk;
   slot.set_size(static_cast<uint32_t>(new_size));
-  return volume_->WriteSlotAt(node_->slot_offset, slot);
+  if (MediumStatus f = volume_->WriteSlotAt(node_->slot_offset, slot); f != MediumStatus::kOk) {
+    return f;
+  }
+  // The chain the FAT now holds.
+  chain_ = std::move(all);
+  chain_first_ = slot.first_cluster();
+  chain_generation_ = volume_->fat_generation();
+  return MediumStatus::kOk;
 }
 
 MediumStatus FatFile::Shrink(FatDirSlot slot, uint32_t size_bytes) {
   if (!volume_->writable()) return MediumStatus::kWriteProtected;
-  MediumResult<std::vector<uint32_t>> chain = volume_->FileChain(slot.first_cluster(), slot.size());
-  if (!chain.ok()) return chain.status;
+  MediumResult<const std::vector<uint32_t>*> got = ChainOf(slot);
+  if (!got.ok()) return got.status;
+  const std::vector<uint32_t> chain = *got.value;
   const uint64_t keep = ClustersFor(size_bytes, volume_->layout().cluster_bytes());
   slot.set_size(size_bytes);
   if (keep == 0) slot.set_first_cluster(0);
   if (MediumStatus s = volume_->WriteSlotAt(node_->slot_offset, slot); s != MediumStatus::kOk) {
     return s;
   }
-  if (keep >= chain.value.size()) return MediumStatus::kOk;
-  if (keep > 0) volume_->EndChainAt(chain.value[keep - 1]);
-  for (size_t i = keep; i < chain.value.size(); ++i) volume_->Unallocate({chain.value[i]});
+  if (keep >= chain.size()) return MediumStatus::kOk;
+  if (keep > 0) volume_->EndChainAt(chain[keep - 1]);
+  volume_->Unallocate(
+      std::vector<uint32_t>(chain.begin() + static_cast<ptrdiff_t>(keep), chain.end()));
   return volume_->FlushFat();
 }
 

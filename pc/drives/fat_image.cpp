@@ -45,6 +45,7 @@ class FatImage : public Medium {
     return g;
   }
   std::optional<uint64_t> ChangeCount() const override { return volume_->changes(); }
+  std::string MediaCheck(bool changes) override { return volume_->MediaCheck(changes); }
   uint32_t FreeClusters() override { return volume_->fat().free_count(); }
   std::string Identity() const override { return volume_->identity(); }
 
@@ -382,7 +383,8 @@ std::optional<std::string> FatImageIdentity(const std::filesystem::path& image, 
   return IdentityOf(st, partition);
 }
 
-FatVolumeOpen OpenFatVolume(const std::filesystem::path& image, bool read_only, int partition) {
+FatVolumeOpen OpenFatVolume(const std::filesystem::path& image, bool read_only, int partition,
+                            ImageHold hold) {
   FatVolumeOpen result;
   const std::string named = image.string() + ": ";
   bool writable = !read_only;
@@ -413,30 +415,19 @@ FatVolumeOpen OpenFatVolume(const std::filesystem::path& image, bool read_only, 
     return result;
   }
   const FatRegions& layout = *located.layout;
-  // Only the entries the clusters use are read: at most 128 KB whatever the BPB says.
-  const uint64_t used = (uint64_t{layout.clusters} + 2) * (layout.fat16 ? 16 : 12) / 8 + 1;
-  const uint64_t bps = layout.bytes_per_sector;
-  const uint64_t table_bytes = std::min<uint64_t>(layout.fat_bytes(), (used + bps - 1) / bps * bps);
-  std::vector<uint8_t> bytes(table_bytes);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = pread(fd.get(), bytes.data() + done, bytes.size() - done,
-                      static_cast<off_t>(layout.fat_offset(0) + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      result.error = named + "cannot read the FAT";
-      return result;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (bytes[0] != layout.media) {
-    result.error = named + "inconsistent: the FAT starts with media byte " + Hex(bytes[0]) +
-                   ", the BPB says " + Hex(layout.media);
+  std::string error;
+  ImageMemory memory = ImageMemory::Hold(fd.get(), layout.end(), writable, hold, error);
+  if (!memory.valid()) {
+    result.error = named + error;
     return result;
   }
-  FatTable fat(std::move(bytes), layout.fat16, layout.clusters, layout.bytes_per_sector);
-  result.volume = std::make_shared<FatVolume>(std::move(fd), layout, std::move(fat), writable,
-                                              IdentityOf(st, partition));
+  std::optional<FatTable> fat = LoadFat(layout, memory.bytes(), error);
+  if (!fat) {
+    result.error = named + error;
+    return result;
+  }
+  result.volume = std::make_shared<FatVolume>(std::move(fd), std::move(memory), layout,
+                                              std::move(*fat), writable, IdentityOf(st, partition));
   return result;
 }
 

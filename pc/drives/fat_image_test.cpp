@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <thread>
 
 #include "harness/fat_tools.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
 #include "pc/dosfs/dos_file_system.h"
+#include "pc/drives/fat_volume.h"
 #include "pc/drives/host_folder.h"
 
 namespace pc {
@@ -65,6 +68,11 @@ class FatImageTest : public ::testing::Test {
     ToolRun r = Tool("mkfs.fat", options);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     return image;
+  }
+  std::shared_ptr<Medium> OpenHeld(const fs::path& image, ImageHold hold) {
+    FatVolumeOpen opened = OpenFatVolume(image, false, 0, hold);
+    EXPECT_TRUE(opened.volume) << opened.error;
+    return opened.volume ? MakeFatImageMedium(opened.volume) : nullptr;
   }
   std::shared_ptr<Medium> Open(const fs::path& image, FatImageOptions options = {}) {
     FatImageOpen opened = OpenFatImage(image, options);
@@ -185,47 +193,83 @@ TEST_F(FatImageTest, ReadsWhatMtoolsWrote) {
 }
 
 // Changes made through the medium are what fsck.fat, mdir, mtype and mattrib see.
+// Both ways of holding the image write the same.
 TEST_F(FatImageTest, WritesThatToolsRead) {
   REQUIRE_TOOLS("mkfs.fat", "fsck.fat", "mdir", "mtype", "mattrib");
-  const fs::path image = Mkfs("c.img", 1440);
-  {
-    std::shared_ptr<Medium> m = Open(image);
-    ASSERT_TRUE(m);
-    ASSERT_EQ(m->MakeDirectory(MediumPath({"QV"}), kMorning), MediumStatus::kOk);
-    MediumResult<std::unique_ptr<MediumFile>> f =
-        m->CreateFile(MediumPath({"QV", "README.TXT"}), dos_attr::kArchive, kMorning);
-    ASSERT_TRUE(f.ok());
-    ASSERT_EQ(f.value->Write(0, Bytes("hello ")), MediumStatus::kOk);
-    ASSERT_EQ(f.value->Write(6, Bytes("world\r\n")), MediumStatus::kOk);
-    MediumResult<std::unique_ptr<MediumFile>> g =
-        m->CreateFile(MediumPath({"KEEP.BIN"}), dos_attr::kArchive, kMorning);
-    ASSERT_TRUE(g.ok());
-    std::string big(5000, 'k');
-    ASSERT_EQ(g.value->Write(0, Bytes(big)), MediumStatus::kOk);
-    ASSERT_EQ(g.value->Resize(1500), MediumStatus::kOk);
-    ASSERT_EQ(m->SetAttributes(MediumPath({"KEEP.BIN"}), dos_attr::kReadOnly | dos_attr::kHidden),
-              MediumStatus::kOk);
-    ASSERT_EQ(m->Rename(MediumPath({"QV", "README.TXT"}), MediumPath({"QV", "READ.ME"})),
-              MediumStatus::kOk);
-    EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 1 - 3);
-    // A deleted slot is the next entry's.
-    for (const char* name : {"B1.TXT", "B2.TXT"}) {
-      ASSERT_TRUE(m->CreateFile(MediumPath({name}), dos_attr::kArchive, kMorning).ok());
+  for (const ImageHold hold : {ImageHold::kMapped, ImageHold::kCopied}) {
+    SCOPED_TRACE(hold == ImageHold::kMapped ? "mapped" : "copied");
+    const fs::path image = Mkfs(hold == ImageHold::kMapped ? "mapped.img" : "copied.img", 1440);
+    {
+      std::shared_ptr<Medium> m = OpenHeld(image, hold);
+      ASSERT_TRUE(m);
+      ASSERT_EQ(m->MakeDirectory(MediumPath({"QV"}), kMorning), MediumStatus::kOk);
+      MediumResult<std::unique_ptr<MediumFile>> f =
+          m->CreateFile(MediumPath({"QV", "README.TXT"}), dos_attr::kArchive, kMorning);
+      ASSERT_TRUE(f.ok());
+      ASSERT_EQ(f.value->Write(0, Bytes("hello ")), MediumStatus::kOk);
+      ASSERT_EQ(f.value->Write(6, Bytes("world\r\n")), MediumStatus::kOk);
+      MediumResult<std::unique_ptr<MediumFile>> g =
+          m->CreateFile(MediumPath({"KEEP.BIN"}), dos_attr::kArchive, kMorning);
+      ASSERT_TRUE(g.ok());
+      std::string big(5000, 'k');
+      ASSERT_EQ(g.value->Write(0, Bytes(big)), MediumStatus::kOk);
+      ASSERT_EQ(g.value->Resize(1500), MediumStatus::kOk);
+      ASSERT_EQ(m->SetAttributes(MediumPath({"KEEP.BIN"}), dos_attr::kReadOnly | dos_attr::kHidden),
+                MediumStatus::kOk);
+      ASSERT_EQ(m->Rename(MediumPath({"QV", "README.TXT"}), MediumPath({"QV", "READ.ME"})),
+                MediumStatus::kOk);
+      EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 1 - 3);
+      // A deleted slot is the next entry's.
+      for (const char* name : {"B1.TXT", "B2.TXT"}) {
+        ASSERT_TRUE(m->CreateFile(MediumPath({name}), dos_attr::kArchive, kMorning).ok());
+      }
+      ASSERT_EQ(m->DeleteFile(MediumPath({"B1.TXT"})), MediumStatus::kOk);
+      ASSERT_TRUE(m->CreateFile(MediumPath({"B3.TXT"}), dos_attr::kArchive, kMorning).ok());
     }
-    ASSERT_EQ(m->DeleteFile(MediumPath({"B1.TXT"})), MediumStatus::kOk);
-    ASSERT_TRUE(m->CreateFile(MediumPath({"B3.TXT"}), dos_attr::kArchive, kMorning).ok());
+    ExpectClean(image);
+    ToolRun dir = Mtools("mdir", image, {"-a", "::QV"});
+    EXPECT_NE(dir.output.find("READ     ME         13 1994-03-15   9:30"), std::string::npos)
+        << dir.output;
+    EXPECT_EQ(Mtools("mtype", image, {"::QV/READ.ME"}).output, "hello world\r\n");
+    EXPECT_EQ(Mtools("mtype", image, {"::KEEP.BIN"}).output, std::string(1500, 'k'));
+    ToolRun attr = Mtools("mattrib", image, {"::KEEP.BIN"});
+    EXPECT_NE(attr.output.find("      HR     ::/KEEP.BIN"), std::string::npos) << attr.output;
+    // mdir lists in slot order, as DOS does.
+    ToolRun root = Mtools("mdir", image, {"-a", "-b", "::"});
+    EXPECT_EQ(root.output, "::/QV/\n::/KEEP.BIN\n::/B3.TXT\n::/B2.TXT\n");
   }
-  ExpectClean(image);
-  ToolRun dir = Mtools("mdir", image, {"-a", "::QV"});
-  EXPECT_NE(dir.output.find("READ     ME         13 1994-03-15   9:30"), std::string::npos)
-      << dir.output;
-  EXPECT_EQ(Mtools("mtype", image, {"::QV/READ.ME"}).output, "hello world\r\n");
-  EXPECT_EQ(Mtools("mtype", image, {"::KEEP.BIN"}).output, std::string(1500, 'k'));
-  ToolRun attr = Mtools("mattrib", image, {"::KEEP.BIN"});
-  EXPECT_NE(attr.output.find("      HR     ::/KEEP.BIN"), std::string::npos) << attr.output;
-  // mdir lists in slot order, as DOS does.
-  ToolRun root = Mtools("mdir", image, {"-a", "-b", "::"});
-  EXPECT_EQ(root.output, "::/QV/\n::/KEEP.BIN\n::/B3.TXT\n::/B2.TXT\n");
+}
+
+// mtools writes to an image the medium holds open: the media check before the next change
+// notices it and reads the FAT afresh, whether the image is mapped or copied, so the medium
+// allocates around the new file.
+TEST_F(FatImageTest, AChangeByAnotherProgramIsSeenBeforeTheNextChange) {
+  REQUIRE_TOOLS("mkfs.fat", "fsck.fat", "mcopy", "mtype");
+  for (const ImageHold hold : {ImageHold::kMapped, ImageHold::kCopied}) {
+    SCOPED_TRACE(hold == ImageHold::kMapped ? "mapped" : "copied");
+    const fs::path image = Mkfs(hold == ImageHold::kMapped ? "mapped.img" : "copied.img", 1440);
+    const std::string note(3000, 'n');
+    WriteHostFile(dir_.path() / "note.txt", note);
+    {
+      std::shared_ptr<Medium> m = OpenHeld(image, hold);
+      ASSERT_TRUE(m);
+      ASSERT_EQ(m->MakeDirectory(MediumPath({"QV"}), kMorning), MediumStatus::kOk);
+      EXPECT_EQ(m->MediaCheck(true), "");  // its own writes are no change by another program
+      // Past a coarse step of the host's change times.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ToolRun r = Mtools("mcopy", image, {(dir_.path() / "note.txt").string(), "::/G1.TXT"});
+      ASSERT_EQ(r.exit_code, 0) << r.output;
+      EXPECT_NE(m->MediaCheck(true), "");
+      MediumResult<std::unique_ptr<MediumFile>> f =
+          m->CreateFile(MediumPath({"QV", "MAIN.EXE"}), dos_attr::kArchive, kMorning);
+      ASSERT_TRUE(f.ok());
+      ASSERT_EQ(f.value->Write(0, Bytes(std::string(4000, 'm'))), MediumStatus::kOk);
+      EXPECT_EQ(m->FreeClusters(), 2847u - 1 - 6 - 8);
+      EXPECT_EQ(m->MediaCheck(true), "");
+    }
+    ExpectClean(image);
+    EXPECT_EQ(Mtools("mtype", image, {"::G1.TXT"}).output, note);
+  }
 }
 
 // A partition table entry written by hand: what sfdisk would write for a primary partition.

@@ -1,45 +1,130 @@
 #include "pc/drives/fat_volume.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstring>
 
 namespace pc {
 
 namespace {
 
-constexpr size_t kZeroChunk = 32768;
 constexpr uint32_t kMaxDirectorySlots = 65536;
+
+std::string ByteHex(uint8_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string{kDigits[value >> 4], kDigits[value & 0xF], 'h'};
+}
 
 }  // namespace
 
-FatVolume::FatVolume(UniqueFd fd, FatRegions layout, FatTable fat, bool writable,
-                     std::string identity)
+std::optional<FatTable> LoadFat(const FatRegions& layout, std::span<const uint8_t> image,
+                                std::string& error) {
+  const uint64_t used = (uint64_t{layout.clusters} + 2) * (layout.fat16 ? 16 : 12) / 8 + 1;
+  const uint64_t bps = layout.bytes_per_sector;
+  const uint64_t table_bytes = std::min<uint64_t>(layout.fat_bytes(), (used + bps - 1) / bps * bps);
+  const uint64_t at = layout.fat_offset(0);
+  if (at + table_bytes > image.size()) {
+    error = "cannot read the FAT";
+    return std::nullopt;
+  }
+  std::span<const uint8_t> bytes = image.subspan(static_cast<size_t>(at), table_bytes);
+  if (bytes[0] != layout.media) {
+    error = "inconsistent: the FAT starts with media byte " + ByteHex(bytes[0]) +
+            ", the BPB says " + ByteHex(layout.media);
+    return std::nullopt;
+  }
+  return FatTable(std::vector<uint8_t>(bytes.begin(), bytes.end()), layout.fat16, layout.clusters,
+                  layout.bytes_per_sector);
+}
+
+FatVolume::FatVolume(UniqueFd fd, ImageMemory memory, FatRegions layout, FatTable fat,
+                     bool writable, std::string identity)
     : fd_(std::move(fd)),
+      memory_(std::move(memory)),
       layout_(layout),
       fat_(std::move(fat)),
       writable_(writable),
-      identity_(std::move(identity)) {}
+      identity_(std::move(identity)) {
+  struct stat st {};
+  if (fstat(fd_.get(), &st) == 0) seen_ = ImageFileState::Of(st);
+  looked_ = std::chrono::steady_clock::now();
+  const std::span<const uint8_t> sector =
+      memory_.bytes().subspan(static_cast<size_t>(layout_.base), boot_sector_.size());
+  std::copy(sector.begin(), sector.end(), boot_sector_.begin());
+}
 
 FatVolume::~FatVolume() {
   // An image only read (the floppies, an image opened read-only) costs no sync.
-  if (unsynced_) fsync(fd_.get());
+  if (unsynced_) memory_.Sync();
+}
+
+std::string FatVolume::MediaCheck(bool changes) {
+  const auto now_time = std::chrono::steady_clock::now();
+  if (!changes && now_time - looked_ < kTrustedLook) return {};
+  looked_ = now_time;
+  struct stat st {};
+  if (fstat(fd_.get(), &st) != 0) return {};
+  const ImageFileState now = ImageFileState::Of(st);
+  if (now == seen_) return {};
+  seen_ = now;
+  // Directories are read where they lie, but find next keeps listings: they are made anew.
+  ++changes_;
+  const bool was_readable = unreadable_.empty();
+  if (now.size_bytes < memory_.length()) {
+    unreadable_ = "the image file is now " + std::to_string(now.size_bytes) +
+                  " bytes, shorter than its file system";
+    return was_readable ? unreadable_ : std::string();
+  }
+  if (!memory_.mapped() && memory_.Refresh() != MediumStatus::kOk) {
+    unreadable_ = "the image cannot be read";
+    return was_readable ? unreadable_ : std::string();
+  }
+  const std::span<const uint8_t> image = memory_.bytes();
+  const std::span<const uint8_t> fat =
+      image.subspan(static_cast<size_t>(layout_.fat_offset(0)), fat_.bytes().size());
+  const bool same = was_readable && std::equal(fat.begin(), fat.end(), fat_.bytes().begin()) &&
+                    std::equal(boot_sector_.begin(), boot_sector_.end(),
+                               image.begin() + static_cast<ptrdiff_t>(layout_.base));
+  // The volume's own writes move the change time too: only a FAT or boot sector that is not
+  // what the volume holds means another program wrote to the image.
+  if (same) return {};
+  if (std::string wrong = Reload(); !wrong.empty()) {
+    unreadable_ = std::move(wrong);
+    return unreadable_;
+  }
+  unreadable_.clear();
+  return "the image was changed by another program: its boot sector, FAT and directories are "
+         "read afresh";
+}
+
+std::string FatVolume::Reload() {
+  const std::span<const uint8_t> image = memory_.bytes();
+  const std::span<const uint8_t> sector = image.subspan(static_cast<size_t>(layout_.base), 512);
+  FatRegionsParse parsed = ParseBootSector(sector, layout_.base, memory_.length());
+  // A disk without a BPB (DOS 1) keeps the layout its size and media byte gave.
+  if (parsed.layout) {
+    if (parsed.layout->end() > memory_.length()) return "its file system no longer fits the image";
+    layout_ = *parsed.layout;
+  }
+  std::string error;
+  std::optional<FatTable> fat = LoadFat(layout_, image, error);
+  if (!fat) return error;
+  fat_ = std::move(*fat);
+  ++fat_generation_;
+  next_free_ = 2;
+  std::copy(sector.begin(), sector.end(), boot_sector_.begin());
+  return {};
+}
+
+bool FatVolume::Reachable(uint64_t offset, uint64_t count) const {
+  return unreadable_.empty() && offset >= layout_.base && offset <= layout_.end() &&
+         count <= layout_.end() - offset;
 }
 
 MediumStatus FatVolume::ReadAt(uint64_t offset, std::span<uint8_t> out) {
-  if (offset < layout_.base || offset > layout_.end() || out.size() > layout_.end() - offset) {
-    return MediumStatus::kIoError;
-  }
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n =
-        pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    // The image was cut short under us: what is not there cannot be read.
-    if (n <= 0) return MediumStatus::kIoError;
-    done += static_cast<size_t>(n);
-  }
+  if (!Reachable(offset, out.size())) return MediumStatus::kIoError;
+  std::memcpy(out.data(), memory_.bytes().data() + offset, out.size());
   return MediumStatus::kOk;
 }
 
@@ -49,47 +134,34 @@ MediumStatus FatVolume::WriteAt(uint64_t offset, std::span<const uint8_t> data) 
     if (*writes_left_ == 0) return MediumStatus::kIoError;
     --*writes_left_;
   }
-  if (offset < layout_.base || offset > layout_.end() || data.size() > layout_.end() - offset) {
-    return MediumStatus::kIoError;
-  }
+  if (!Reachable(offset, data.size())) return MediumStatus::kIoError;
   unsynced_ = true;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = pwrite(fd_.get(), data.data() + done, data.size() - done,
-                       static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EROFS) return MediumStatus::kWriteProtected;
-    if (n <= 0) return MediumStatus::kIoError;
-    done += static_cast<size_t>(n);
-  }
-  return MediumStatus::kOk;
+  return memory_.Write(offset, data);
 }
 
 MediumStatus FatVolume::WriteZeros(uint64_t offset, uint64_t count) {
-  const std::vector<uint8_t> zeros(std::min<uint64_t>(count, kZeroChunk), 0);
-  while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, zeros.size()));
-    if (MediumStatus s = WriteAt(offset, std::span(zeros).first(n)); s != MediumStatus::kOk) {
-      return s;
-    }
-    offset += n;
-    count -= n;
+  if (!writable_) return MediumStatus::kWriteProtected;
+  if (writes_left_) {
+    if (*writes_left_ == 0) return MediumStatus::kIoError;
+    --*writes_left_;
   }
-  return MediumStatus::kOk;
+  if (!Reachable(offset, count)) return MediumStatus::kIoError;
+  unsynced_ = true;
+  return memory_.Fill(offset, count, 0);
 }
 
 std::optional<std::vector<uint32_t>> FatVolume::Allocate(uint32_t count) {
   std::optional<std::vector<uint32_t>> found = fat_.FindFree(count, next_free_);
   if (!found || found->empty()) return found;
-  for (size_t i = 0; i + 1 < found->size(); ++i) fat_.Set((*found)[i], (*found)[i + 1]);
-  fat_.Set(found->back(), fat_.end_of_chain());
+  for (size_t i = 0; i + 1 < found->size(); ++i) SetFat((*found)[i], (*found)[i + 1]);
+  SetFat(found->back(), fat_.end_of_chain());
   const uint32_t last = found->back();
   next_free_ = last + 1 > fat_.max_cluster() ? 2 : last + 1;
   return found;
 }
 
 void FatVolume::Unallocate(const std::vector<uint32_t>& clusters) {
-  for (uint32_t c : clusters) fat_.Set(c, 0);
+  for (uint32_t c : clusters) SetFat(c, 0);
 }
 
 void FatVolume::FreeChain(uint32_t first) {
@@ -97,7 +169,7 @@ void FatVolume::FreeChain(uint32_t first) {
   for (uint32_t steps = 0; steps < layout_.clusters && fat_.InRange(cluster); ++steps) {
     const uint16_t next = fat_.Get(cluster);
     if (next == 0) break;
-    fat_.Set(cluster, 0);
+    SetFat(cluster, 0);
     if (fat_.IsEnd(next)) break;
     cluster = next;
   }
@@ -133,15 +205,14 @@ MediumResult<std::vector<uint32_t>> FatVolume::FileChain(uint16_t first, uint32_
 }
 
 MediumResult<FatDirectory> FatVolume::ReadDirectory(uint16_t first_cluster) {
+  if (!unreadable_.empty()) return {MediumStatus::kIoError, {}};
   FatDirectory dir;
   dir.first_cluster = first_cluster;
+  dir.image = memory_.bytes().data();
   if (first_cluster == 0) {
     dir.run_bytes = layout_.root_entries * FatDirSlot::kBytes;
     dir.offsets.push_back(layout_.root_offset());
-    dir.bytes.resize(dir.run_bytes);
-    if (MediumStatus s = ReadAt(dir.offsets[0], dir.bytes); s != MediumStatus::kOk) {
-      return {s, {}};
-    }
+    if (!Reachable(dir.offsets[0], dir.run_bytes)) return {MediumStatus::kIoError, {}};
     return {MediumStatus::kOk, std::move(dir)};
   }
   // DOS counts a directory's slots in 16 bits: a longer chain is damage, and is not read.
@@ -150,19 +221,34 @@ MediumResult<FatDirectory> FatVolume::ReadDirectory(uint16_t first_cluster) {
   if (!chain || chain->size() > max_clusters) return {MediumStatus::kIoError, {}};
   dir.chain = std::move(*chain);
   dir.run_bytes = layout_.cluster_bytes();
-  dir.bytes.resize(size_t{dir.run_bytes} * dir.chain.size());
-  for (size_t i = 0; i < dir.chain.size(); ++i) {
-    dir.offsets.push_back(layout_.cluster_offset(dir.chain[i]));
-    std::span<uint8_t> part = std::span(dir.bytes).subspan(i * dir.run_bytes, dir.run_bytes);
-    if (MediumStatus s = ReadAt(dir.offsets[i], part); s != MediumStatus::kOk) return {s, {}};
+  dir.offsets.reserve(dir.chain.size());
+  for (const uint32_t cluster : dir.chain) {
+    dir.offsets.push_back(layout_.cluster_offset(cluster));
+    if (!Reachable(dir.offsets.back(), dir.run_bytes)) return {MediumStatus::kIoError, {}};
   }
   return {MediumStatus::kOk, std::move(dir)};
 }
 
 MediumResult<FatDirectory> FatVolume::OpenDirectory(const DosPath& path, size_t count) {
-  MediumResult<FatDirectory> dir = ReadDirectory(0);
+  if (found_changes_ != changes_ || found_generation_ != fat_generation_) {
+    found_.clear();
+    found_changes_ = changes_;
+    found_generation_ = fat_generation_;
+  }
+  // From the deepest directory of the path found before.
+  const FoundDirectory* from = nullptr;
+  for (const FoundDirectory& f : found_) {
+    // Backwards: paths found one after the other differ in their last names.
+    if (f.path.size() <= count && (from == nullptr || f.path.size() > from->path.size()) &&
+        std::equal(f.path.rbegin(), f.path.rend(),
+                   path.rbegin() + static_cast<ptrdiff_t>(path.size() - f.path.size()))) {
+      from = &f;
+    }
+  }
   std::vector<uint16_t> seen;
-  for (size_t i = 0; i < count && dir.ok(); ++i) {
+  if (from != nullptr) seen = from->clusters;
+  MediumResult<FatDirectory> dir = ReadDirectory(seen.empty() ? 0 : seen.back());
+  for (size_t i = seen.size(); i < count && dir.ok(); ++i) {
     std::optional<size_t> index = FindSlot(dir.value, path[i], false);
     if (!index) return {MediumStatus::kPathNotFound, {}};
     const FatDirSlot slot = dir.value.Slot(*index);
@@ -175,17 +261,29 @@ MediumResult<FatDirectory> FatVolume::OpenDirectory(const DosPath& path, size_t 
     }
     seen.push_back(cluster);
     dir = ReadDirectory(cluster);
+    if (dir.ok()) Found(DosPath(path.begin(), path.begin() + static_cast<ptrdiff_t>(i + 1)), seen);
   }
   return dir;
 }
 
+void FatVolume::Found(DosPath path, const std::vector<uint16_t>& clusters) {
+  if (found_.size() >= kFoundDirectories) found_.erase(found_.begin());
+  found_.push_back({std::move(path), clusters});
+}
+
 std::optional<size_t> FatVolume::FindSlot(const FatDirectory& dir, const DosName& name,
                                           bool with_label) {
-  for (size_t i = 0; i < dir.slots(); ++i) {
-    const FatDirSlot slot = dir.Slot(i);
-    if (slot.never_used()) break;
+  // The stored form of the name: a first byte E5h is kept as 05h.
+  std::array<uint8_t, DosName::kBytes> stored = name.bytes;
+  if (stored[0] == FatDirSlot::kDeleted) stored[0] = FatDirSlot::kStoredE5;
+  const size_t slots = dir.slots();
+  for (size_t i = 0; i < slots; ++i) {
+    const uint8_t* raw = dir.image + dir.SlotOffset(i);
+    if (raw[0] == FatDirSlot::kNeverUsed) break;
+    if (!std::equal(stored.begin(), stored.end(), raw)) continue;
+    const FatDirSlot slot = FatDirSlot::From(std::span(raw, FatDirSlot::kBytes));
     if (!slot.visible() || (slot.volume_label() && !with_label)) continue;
-    if (slot.name() == name) return i;
+    return i;
   }
   return std::nullopt;
 }
@@ -218,14 +316,11 @@ MediumResult<size_t> FatVolume::FreeSlot(FatDirectory& dir) {
   const size_t index = dir.slots();
   dir.chain.push_back(cluster);
   dir.offsets.push_back(offset);
-  dir.bytes.resize(dir.bytes.size() + dir.run_bytes, 0);
   return {MediumStatus::kOk, index};
 }
 
 MediumStatus FatVolume::WriteSlot(FatDirectory& dir, size_t index, const FatDirSlot& slot) {
-  if (MediumStatus s = WriteSlotAt(dir.SlotOffset(index), slot); s != MediumStatus::kOk) return s;
-  std::copy(slot.raw.begin(), slot.raw.end(), dir.bytes.begin() + index * FatDirSlot::kBytes);
-  return MediumStatus::kOk;
+  return WriteSlotAt(dir.SlotOffset(index), slot);
 }
 
 MediumStatus FatVolume::DeleteSlot(FatDirectory& dir, size_t index) {

@@ -106,6 +106,14 @@ class Medium {
   // Added for kept listings; a medium without it keeps working, its listings are made anew.
   virtual std::optional<uint64_t> ChangeCount() const { return std::nullopt; }
 
+  // DOS's media check, made before each call that reaches the disk: a medium that holds what it
+  // read (a FAT image) looks whether another program changed the disk behind its back and, if
+  // so, reads it afresh, as after a disk change. Before a call that `changes` the disk it
+  // always looks; before one that only reads, it may trust a look made a moment ago, as DOS's
+  // floppy driver trusts a disk it touched within the last two seconds. Returns what happened in
+  // words when it mattered, else empty.
+  virtual std::string MediaCheck(bool /*changes*/) { return {}; }
+
   virtual DiskGeometry Geometry() const = 0;
   virtual uint32_t FreeClusters() = 0;
   // Two media with the same identity are the same disk (a floppy taken out and put back).

@@ -29,11 +29,28 @@ const kLargestFloppy = 2949120;
 
 const $ = (selector) => document.querySelector(selector);
 
+// Small settings in localStorage, which a browser may refuse (then they last one visit).
+function remembered(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function remember(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // not kept
+  }
+}
+
 class Page {
   constructor(engine, store) {
     this.engine = engine;
     this.store = store;
-    this.speaker = new Speaker(localStorage.getItem('qvpc.muted') === '1');
+    this.speaker = new Speaker(remembered('qvpc.muted') === '1');
     this.canvas = $('#screen');
     this.context2d = this.canvas.getContext('2d');
     this.keyboard = $('#keyboard');
@@ -178,6 +195,7 @@ class Page {
       await this.saveNow();
       await this.startNow();
     });
+    this.say(`The PC started again with ${what} in ${letter}:.`);
   }
 
   askUpload(letter) {
@@ -542,7 +560,7 @@ class Page {
     };
     mute.addEventListener('click', () => {
       this.speaker.setMuted(!this.speaker.muted);
-      localStorage.setItem('qvpc.muted', this.speaker.muted ? '1' : '0');
+      remember('qvpc.muted', this.speaker.muted ? '1' : '0');
       showMute();
     });
     showMute();
@@ -559,6 +577,8 @@ class Page {
     this.engine.onScreen = () => {
       this.dirty = true;
     };
+    // The screen's text for screen readers, each time the program waits for a key.
+    this.engine.onWait = () => this.canvas.setAttribute('aria-label', this.engine.screenText());
     this.engine.onTone = (hz, ms) => this.speaker.tone(hz, ms);
     this.keyboard.value = ' ';
     this.fit();
