@@ -169,6 +169,11 @@ class RemovalPc {
   void SetAttributes(std::string_view dos_path, uint16_t attributes) {
     ASSERT_TRUE(builder.files->file_system().SetAttributes(dos_path, attributes).ok()) << dos_path;
   }
+  // The DOS attributes of a file or directory on the built PC; -1 when it is not there.
+  int Attributes(std::string_view dos_path) {
+    const auto got = builder.files->file_system().GetAttributes(dos_path);
+    return got.ok() ? got.value : -1;
+  }
 
   // Runs the command with the menu's R and then the key script, and returns QVCOPY's return
   // code (-1 when it did not end). !dump NAME keeps the screen in screens[NAME]. QVCOPY run on

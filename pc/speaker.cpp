@@ -49,9 +49,7 @@ void Speaker::Stop() {
 void Speaker::Record(uint32_t freq_hz, uint64_t duration_us) {
   Tone t{freq_hz, duration_us};
   tones_.push_back(t);
-  std::string ms =
-      std::to_string(duration_us / 1000) + "." + std::to_string(duration_us / 100 % 10);
-  log_.Add("tone " + std::to_string(freq_hz) + " Hz " + ms + " ms");
+  log_.Add(t);
   if (sink_) sink_(t);
 }
 

@@ -26,6 +26,8 @@ constexpr std::string_view kBatchFile = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view kBackupFile = "C:\\AUTOEXEC.QV";
 constexpr std::string_view kUnableToAccess = "Unable to access C:\\AUTOEXEC.QV";
 constexpr size_t kCopyBufferBytes = 4096;
+// Read-only, hidden, system: a backup the user keeps.
+constexpr int16_t kKeptAttributes = 0x07;
 constexpr int kQuestionOffset = 6;
 constexpr int kProgressOffset = 14;
 
@@ -45,11 +47,15 @@ void ReportNotRestored(qvcopy::QvCopy& q, std::string_view reason) {
   ui::ErrorReport(q.ui, reason, "The AUTOEXEC.BAT file will NOT be updated.");
 }
 
-// A copy of the backup where a rename is refused; false when it failed.
-bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
+void CopyFrom(qvcopy::QvCopy& q, std::string_view from, std::string_view to) {
   std::string buffer(kCopyBufferBytes, ' ');
   int16_t status = 0;
-  services::CopyFile(q.dos, from, kBatchFile, buffer, status);
+  services::CopyFile(q.dos, from, to, buffer, status);
+}
+
+// A copy of the backup where a rename is refused; false when it failed.
+bool CopyBackup(qvcopy::QvCopy& q, std::string_view from) {
+  CopyFrom(q, from, kBatchFile);
   return !services::DosFailed(q.dos);
 }
 
@@ -67,11 +73,33 @@ void RestoreBackup(qvcopy::QvCopy& q) {
   if (services::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
   const bool present = services::FileExists(q.dos, kBatchFile) != 0;
   if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  services::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
+  // A read-only (or hidden, system) backup is one the user keeps: it stays where it is, and a
+  // whole copy of it takes AUTOEXEC.BAT's place, as the copy and the refused erase of the
+  // written restore leave it.
+  const int16_t attributes = services::FileAttributes(q.dos, kBackupFile);
+  if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
+  const bool kept = attributes >= 0 && (attributes & kKeptAttributes) != 0;
+  if (kept) {
+    CopyFrom(q, kBackupFile, qvcopy::kReturningBackup);
+    if (services::DosFailed(q.dos)) {
+      qvcopy::EraseWithinServices(q, qvcopy::kReturningBackup);
+      return ReportNotRestored(q, kUnableToAccess);
+    }
+  } else {
+    services::RenameFile(q.dos, kBackupFile, qvcopy::kReturningBackup);
+  }
   const std::string_view backup_name =
-      services::DosFailed(q.dos) ? kBackupFile : qvcopy::kReturningBackup;
+      kept || !services::DosFailed(q.dos) ? qvcopy::kReturningBackup : kBackupFile;
+  // The backup as it was: a copy made of a kept one goes, a moved one comes back.
+  auto give_back = [&q, kept, backup_name] {
+    if (kept) {
+      qvcopy::EraseWithinServices(q, backup_name);
+    } else if (backup_name != kBackupFile) {
+      services::RenameFile(q.dos, backup_name, kBackupFile);
+    }
+  };
   if (present && qvcopy::EraseWithinServices(q, kBatchFile) != 0) {
-    if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
+    give_back();
     return ReportNotRestored(q, kUnableToAccess);
   }
   // From here a run stopped before the last rename is completed by the next run's repair.
@@ -79,7 +107,7 @@ void RestoreBackup(qvcopy::QvCopy& q) {
   services::RenameFile(q.dos, backup_name, kBatchFile);
   if (!services::DosFailed(q.dos)) return AutoexecSettled(q);
   if (!CopyBackup(q, backup_name)) {
-    if (backup_name != kBackupFile) services::RenameFile(q.dos, backup_name, kBackupFile);
+    give_back();
     AutoexecNotSettled(q);
     return ReportNotRestored(q, kUnableToAccess);
   }

@@ -168,6 +168,29 @@ TEST(RestoreQuestion, WhatAStoppedRestoreLeftIsCompletedFirst) {
   }
 }
 
+// A read-only (or hidden, system) backup is one the user keeps: a copy of it takes AUTOEXEC.BAT's
+// place, an ordinary file, and the backup stays as it was. What a removal stopped after making
+// that copy left is tidied by the next one, which restores again.
+TEST(RestoreQuestion, ABackupTheUserKeepsStaysAndACopyOfItIsPutBack) {
+  struct Case {
+    uint16_t attributes;
+    bool stopped_after_the_copy;
+  } cases[] = {{0x01, false}, {0x21, false}, {0x02, false}, {0x04, false}, {0x01, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.attributes) + (c.stopped_after_the_copy ? " stopped" : ""));
+    Backup b;
+    if (c.stopped_after_the_copy) harness::WriteHostFile(b.pc.c / "AUTOEXEC.$QR", kBackup);
+    b.pc.Build();
+    b.pc.SetAttributes("C:\\AUTOEXEC.QV", c.attributes);
+    b.pc.Run(std::string(kToErasing) + "Y");
+    EXPECT_EQ(b.Batch(), kBackup);
+    EXPECT_EQ(b.pc.Attributes("C:\\AUTOEXEC.BAT"), 0x20);
+    EXPECT_EQ(b.pc.Attributes("C:\\AUTOEXEC.QV"), c.attributes);
+    EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
+    EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QR"));
+  }
+}
+
 TEST(RestoreQuestion, ASearchForTheBackupThatFailsIsReportedNotTakenForNoBackup) {
   Backup b;
   b.pc.Build();

@@ -68,19 +68,12 @@ class SweepKeys : public pc::KeySource {
   char answer_;
 };
 
-// "end NAME code N" in the log: N of the last end of a program whose name ends in `program`;
-// *aborted tells whether DOS ended it after an Abort ("type 2").
+// The return code of the last end of a program whose name ends in `program`, -1 when none
+// ended; *aborted tells whether DOS ended it after an Abort (type 2).
 int EndCode(pc::Machine& machine, std::string_view program, bool* aborted = nullptr) {
-  int code = -1;
-  for (const std::string& line : machine.log().lines()) {
-    if (!line.starts_with("end ")) continue;
-    const size_t at = line.find(" code ");
-    if (at == std::string::npos) continue;
-    if (!std::string_view(line).substr(4, at - 4).ends_with(program)) continue;
-    code = std::stoi(line.substr(at + 6));
-    if (aborted != nullptr) *aborted = line.ends_with(" type 2");
-  }
-  return code;
+  const pc::ProgramEnded* ended = world::LastEnd(machine.log(), {program});
+  if (aborted != nullptr) *aborted = ended != nullptr && ended->type == 2;
+  return ended == nullptr ? -1 : ended->code;
 }
 
 CallCounts CountsOf(pc::DriveTable& drives, uint8_t drive) {
@@ -139,8 +132,7 @@ void RunOnPc(const ReplaySetup& setup, const fs::path& c_medium, ReplayResult& r
   machine.SetActivityHook(nullptr);
   result.install_code = EndCode(machine, "INSTALL.EXE");
   result.qvcopy_code = EndCode(machine, "QVCOPY.EXE", &result.qvcopy_aborted);
-  for (const std::string& line : machine.log().lines())
-    result.qvcopy_loaded |= line.starts_with("load QVCOPY.EXE ") && line.ends_with(" ok");
+  result.qvcopy_loaded = world::Loaded(machine.log(), "QVCOPY.EXE");
   result.prompts = source->prompts;
   result.a_calls = CountsOf(files->drives(), 0);
   result.c_calls = CountsOf(files->drives(), 2);

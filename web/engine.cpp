@@ -86,6 +86,8 @@ void Engine::SetDrive(char letter, bool floppy, std::string image, std::string n
 
 void Engine::AddMedium(std::string name, std::string image) {
   names_[image] = name;
+  // A name given again is the newer disk.
+  std::erase_if(media_, [&name](const auto& medium) { return medium.first == name; });
   media_.emplace_back(std::move(name), std::move(image));
 }
 

@@ -249,6 +249,13 @@
 
     eject(letter) { return this.call('qv_eject', [letter.charCodeAt(0)]); }
 
+    // A disk a played key script may put in by name (!insert A: NAME), for this and later runs.
+    addDisk(name, bytes) {
+      const file = '/disks/named' + (this.nextFile++) + '.img';
+      this.m.FS.writeFile(file, new Uint8Array(bytes));
+      this.call('qv_add_medium', [name, file], false);
+    }
+
     image(letter) {
       const file = this.call('qv_image_in', [letter.charCodeAt(0)]);
       return file ? this.m.FS.readFile(file) : null;

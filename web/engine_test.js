@@ -1,6 +1,8 @@
 // The web module under node against the native qvpc: the README's installation and removal give
-// the same final screens (text and attributes) and the same C: image bytes, and a run typed key
-// by key in the module is recorded as a key script that replays natively to the same end.
+// the same final screens (text, attributes and the picture of --png) and the same C: image bytes,
+// and a run typed key by key in the module is recorded as a key script that replays natively to
+// the same end. Then typed-ahead keys, a stopped run, and a wait inside DOS's critical-error
+// prompt (Asyncify puts aside a stack deep in a DOS call).
 //
 // node web/engine_test.js --qvpc QVPC --site build/web --media MEDIA --examples examples --work DIR
 // (MEDIA: the native build's media, for the key scripts' $QVPC_MEDIA)
@@ -172,6 +174,21 @@ async function Main() {
   assert.ok(stopped.programs.includes('QVCOPY.EXE was still running when the run ended'),
             stopped.programs);
   assert.deepStrictEqual(stopped.drives, ['Nothing changed on C:.']);
+
+  // A wait deep inside a DOS call: A: is empty, DOS asks "Abort, Retry, Fail?", the disk goes in
+  // meanwhile and Retry starts INSTALL from it.
+  const prompted = engine.start({ drives: { A: null, C: fresh }, realTime: false });
+  await engine.nextWait();
+  assert.match(engine.screenText(), /Not ready error reading drive A/);
+  assert.strictEqual(engine.insert('A', quorvane, 'the Quorvane disk'), '');
+  engine.key(engine.keyWord('r'));
+  await engine.nextWait();
+  assert.match(engine.screenText(), /Installation Program/);
+  engine.stop();
+  const retried = await prompted.ended;
+  assert.deepStrictEqual(retried.programs.slice(0, 3), [
+    'put the Quorvane disk into A:', 'critical error on A: drive not ready, answered retry',
+    'started A:INSTALL.EXE']);
 }
 
 // A run that stalls leaves node nothing to wait for, and node would end as if all went well.

@@ -39,33 +39,48 @@ Snapshot TakeSnapshot(pc::Machine& m) {
   return s;
 }
 
-int ExitCodeOf(const pc::EventLog& log, std::initializer_list<std::string_view> programs) {
-  int code = -1;
-  for (const std::string& line : log.lines()) {
-    if (line.rfind("end ", 0) != 0) continue;
+const pc::ProgramEnded* LastEnd(const pc::EventLog& log,
+                                std::initializer_list<std::string_view> programs) {
+  const pc::ProgramEnded* last = nullptr;
+  for (const pc::Event& event : log.events()) {
+    const auto* ended = std::get_if<pc::ProgramEnded>(&event);
+    if (ended == nullptr || ended->abandoned) continue;
     for (std::string_view program : programs) {
-      const std::string ended = std::string(program) + " code ";
-      if (size_t at = line.find(ended); at != std::string::npos)
-        code = std::stoi(line.substr(at + ended.size()));
+      if (std::string_view(ended->program).ends_with(program)) last = ended;
     }
   }
-  return code;
+  return last;
+}
+
+int ExitCodeOf(const pc::EventLog& log, std::initializer_list<std::string_view> programs) {
+  const pc::ProgramEnded* ended = LastEnd(log, programs);
+  return ended == nullptr ? -1 : ended->code;
 }
 
 std::vector<std::string> BmoatTails(const pc::EventLog& log) {
   std::vector<std::string> tails;
-  const std::string load = "load BMOAT.EXE tail \"";
-  for (const std::string& line : log.lines())
-    if (line.rfind(load, 0) == 0)
-      tails.push_back(line.substr(load.size(), line.find('"', load.size()) - load.size()));
+  for (const pc::Event& event : log.events()) {
+    const auto* loaded = std::get_if<pc::ProgramLoaded>(&event);
+    if (loaded != nullptr && loaded->program == "BMOAT.EXE")
+      tails.push_back(pc::LoggedTail(loaded->tail));
+  }
   return tails;
 }
 
+bool Loaded(const pc::EventLog& log, std::string_view program) {
+  for (const pc::Event& event : log.events()) {
+    const auto* loaded = std::get_if<pc::ProgramLoaded>(&event);
+    if (loaded != nullptr && loaded->error == 0 && loaded->program == program) return true;
+  }
+  return false;
+}
+
 int CountTones(const pc::EventLog& log, uint32_t freq_hz) {
-  const std::string tone = "tone " + std::to_string(freq_hz) + " Hz";
   int n = 0;
-  for (const std::string& line : log.lines())
-    if (line.rfind(tone, 0) == 0) ++n;
+  for (const pc::Event& event : log.events()) {
+    const auto* tone = std::get_if<pc::Tone>(&event);
+    if (tone != nullptr && tone->freq_hz == freq_hz) ++n;
+  }
   return n;
 }
 

@@ -49,10 +49,16 @@ struct Snapshot {
 
 Snapshot TakeSnapshot(pc::Machine& m);
 
-// The return code of the last end of one of the programs ("QVCOPY.EXE"), -1 when none ended.
+// What the scripted runs, the tests and the sweep read of a run's events.
+// The last end (not abandoned) of a program whose name ends in one of these ("QVCOPY.EXE").
+const pc::ProgramEnded* LastEnd(const pc::EventLog& log,
+                                std::initializer_list<std::string_view> programs);
+// The return code of the last end of one of the programs, -1 when none ended.
 int ExitCodeOf(const pc::EventLog& log, std::initializer_list<std::string_view> programs);
 // The command tails with which BMOAT.EXE was started, in order.
 std::vector<std::string> BmoatTails(const pc::EventLog& log);
+// Whether a program of this name was loaded and ran.
+bool Loaded(const pc::EventLog& log, std::string_view program);
 // The tones of freq_hz sounded so far.
 int CountTones(const pc::EventLog& log, uint32_t freq_hz);
 

@@ -64,15 +64,14 @@ std::string DosFileCalls::InsertMedium(char letter, const std::filesystem::path&
                                        bool write_protected) {
   std::string error = drives_.Insert(letter, folder, write_protected);
   if (error.empty()) {
-    machine_.log().Add(std::string("media ") + letter + ": inserted " + folder.string() +
-                       (write_protected ? " (write-protected)" : ""));
+    machine_.log().Add(MediaChanged{letter, true, folder.string(), write_protected});
   }
   return error;
 }
 
 std::string DosFileCalls::EjectMedium(char letter) {
   std::string error = drives_.Eject(letter);
-  if (error.empty()) machine_.log().Add(std::string("media ") + letter + ": ejected");
+  if (error.empty()) machine_.log().Add(MediaChanged{letter, false, {}, false});
   return error;
 }
 

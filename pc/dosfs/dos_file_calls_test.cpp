@@ -626,7 +626,7 @@ TEST_F(DosCallsTest, RetryAfterTheMediumIsInserted) {
                          [](const std::string& l) { return l.rfind("media B: inserted", 0) == 0; }),
             log.end());
   EXPECT_EQ(calls_->EjectMedium('B'), "");
-  EXPECT_EQ(log.back(), "media B: ejected");
+  EXPECT_EQ(machine_->log().lines().back(), "media B: ejected");
 }
 
 TEST_F(DosCallsTest, AbortEndsTheProgramWithTypeTwo) {

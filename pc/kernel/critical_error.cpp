@@ -12,8 +12,7 @@ CriticalAnswer Kernel::RaiseCriticalError(const CriticalError& e) {
   const char drive = static_cast<char>('A' + e.drive);
   if (critical_depth_ > 0) {
     // DOS fails a critical error that happens inside a critical-error handler without asking.
-    m_.log().Add(std::string("critical ") + drive + ": code " + std::to_string(e.code) +
-                 " answer fail (nested)");
+    m_.log().Add(CriticalErrorAnswered{drive, e.code, "fail", true});
     return CriticalAnswer::kFail;
   }
   SetExtendedError(e.extended != 0 ? e.extended
@@ -48,12 +47,11 @@ CriticalAnswer Kernel::RaiseCriticalError(const CriticalError& e) {
       break;
   }
   constexpr const char* kNames[] = {"ignore", "retry", "abort", "fail"};
-  m_.log().Add(std::string("critical ") + drive + ": code " + std::to_string(e.code) + " answer " +
-               kNames[static_cast<int>(answer)]);
+  m_.log().Add(CriticalErrorAnswered{drive, e.code, kNames[static_cast<int>(answer)], false});
   if (answer == CriticalAnswer::kAbort && ending_process_) {
     // The program is already ending (DOS is closing its files): there is nothing left to
     // abort, so the call fails.
-    m_.log().Add(std::string("critical ") + drive + ": abort taken as fail while the program ends");
+    m_.log().Add(AbortTakenAsFail{drive});
     answer = CriticalAnswer::kFail;
   }
   if (answer == CriticalAnswer::kFail) SetExtendedError(dos_error::kFailOnInt24);

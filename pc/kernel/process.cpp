@@ -78,20 +78,11 @@ ExecResult Kernel::Exec(std::string_view name, std::span<const uint8_t> tail, ui
   if (!tail.empty())
     for (size_t i = 1; i <= tail[0] && i < tail.size() && i < 128; ++i)
       tail_text.push_back(static_cast<char>(tail[i]));
-  auto logged = [&](const std::string& result) {
-    std::string t;
-    for (unsigned char c : tail_text) {
-      if (c < 32 || c >= 127 || c == '\\' || c == '"') {
-        t += "\\x";
-        AppendHex(t, c);
-      } else {
-        t.push_back(static_cast<char>(c));
-      }
-    }
-    m_.log().Add("load " + std::string(name) + " tail \"" + t + "\" " + result);
+  auto logged = [&](uint16_t error) {
+    m_.log().Add(ProgramLoaded{std::string(name), tail_text, error});
   };
   auto fail = [&](uint16_t code) {
-    logged("error " + std::to_string(code));
+    logged(code);
     ExecResult res;
     res.error = code;
     return res;
@@ -157,7 +148,7 @@ ExecResult Kernel::Exec(std::string_view name, std::span<const uint8_t> tail, ui
   running_.push_back(run);
   current_psp_ = child;
   dta_ = {nullptr, {child, psp::kTail}};
-  logged("ok");
+  logged(0);
 
   ProgramContext ctx{m_, 0, 0, 0, 0, 0, 0, Regs{}};
   ctx.psp = child;
@@ -183,14 +174,13 @@ ExecResult Kernel::Exec(std::string_view name, std::span<const uint8_t> tail, ui
     // DOS still takes back its memory, handles and vectors, so the machine stays usable.
     EndProcess(running_.back());
     running_.pop_back();
-    m_.log().Add("end " + std::string(name) + " abandoned");
+    m_.log().Add(ProgramEnded{std::string(name), true, 0, 0});
     throw;
   }
   EndProcess(running_.back());
   running_.pop_back();
   return_code_ = static_cast<uint16_t>((res.type << 8) | res.code);
-  m_.log().Add("end " + std::string(name) + " code " + std::to_string(res.code) +
-               (res.type ? " type " + std::to_string(res.type) : std::string()));
+  m_.log().Add(ProgramEnded{std::string(name), false, res.code, res.type});
   return res;
 }
 
@@ -210,9 +200,7 @@ void Kernel::EndProcess(const Running& run) {
     auto owner = m_.HandlerOwner(now);
     if (owner && *owner == child) {
       m_.SetVector(static_cast<uint8_t>(v), FarPtr::FromDword(run.vectors_before[v]));
-      std::string line = "vector ";
-      AppendHex(line, static_cast<uint8_t>(v));
-      m_.log().Add(line + "h left pointing into " + run.name + "; restored");
+      m_.log().Add(VectorRestored{static_cast<uint8_t>(v), run.name});
     }
   }
   m_.DropHandlersOf(child);

@@ -26,8 +26,11 @@ void RepairStoppedAutoexec(QvCopy& q) {
       break;
     }
   }
-  if (Presence(q, kReturningBackup) == -1 && Presence(q, kAutoexecBackup) == 0) {
-    services::RenameFile(q.dos, kReturningBackup, kAutoexecBackup);
+  if (Presence(q, kReturningBackup) == -1) {
+    // Beside AUTOEXEC.QV it is the copy of a backup the user keeps: it goes.
+    const int backup = Presence(q, kAutoexecBackup);
+    if (backup == 0) services::RenameFile(q.dos, kReturningBackup, kAutoexecBackup);
+    if (backup == -1) EraseWithinServices(q, kReturningBackup);
     if (services::DosFailed(q.dos)) return;
   }
   if (Presence(q, kEarlierBackup) != -1) return;

@@ -22,7 +22,8 @@ inline constexpr std::string_view kReturningBackup = "C:\\AUTOEXEC.$QR";
 // stops there (the disk gone) leaves the file it was to become whole under its own name. Run at
 // the start of every AUTOEXEC step: a missing AUTOEXEC.BAT takes a whole AUTOEXEC.$QV, else the
 // removal's AUTOEXEC.$QR; an AUTOEXEC.$QR beside AUTOEXEC.BAT (the removal stopped before its
-// erase) goes back under a free AUTOEXEC.QV; an earlier copy set aside goes back under
+// erase) goes back under a free AUTOEXEC.QV, and beside an AUTOEXEC.QV (a copy of a read-only
+// backup, which stays) is erased; an earlier copy set aside goes back under
 // AUTOEXEC.QV when that name is free and is erased beside one. A failing call leaves the rest as
 // it is; the step then goes on as usual.
 void RepairStoppedAutoexec(QvCopy& q);
