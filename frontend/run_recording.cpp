@@ -7,25 +7,6 @@
 
 namespace frontend {
 
-std::string TellingLine(const ScreenModel& screen) {
-  auto row_text = [&](int row) {
-    std::string text;
-    for (int col = 0; col < ScreenModel::kCols; ++col) {
-      uint8_t ch = screen.at(row, col).ch;
-      text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
-    }
-    return text;
-  };
-  auto blank = [](const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-  };
-  std::string line = screen.cursor.visible ? row_text(screen.cursor.row) : std::string();
-  for (int row = 0; blank(line) && row < ScreenModel::kRows; ++row) line = row_text(row);
-  if (blank(line)) return {};
-  return line.substr(line.find_first_not_of(' '),
-                     line.find_last_not_of(' ') - line.find_first_not_of(' ') + 1);
-}
-
 RunRecording::RunRecording(bool keys, bool cast, std::optional<int64_t> unix_time,
                            const std::string& title, std::function<int64_t()> now_us)
     : now_us_(std::move(now_us)), start_us_(now_us_()) {

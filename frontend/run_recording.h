@@ -15,11 +15,6 @@
 
 namespace frontend {
 
-// The line that tells what a screen is, without the blanks around it: the cursor's row, or the
-// first row that is not blank; characters outside printable ASCII as blanks. Empty for a blank
-// screen.
-std::string TellingLine(const ScreenModel& screen);
-
 class RunRecording : public TerminalWatcher {
  public:
   // `now_us`: the time of the recording, from any start (the host's for a terminal run, the PC's

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/fat_tools.h"
 #include "harness/test_pc.h"
 #include "pc/drives/fat_format.h"
 #include "world/standard_programs.h"
@@ -498,6 +499,62 @@ TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFi
   auto installed = TreeContents(d / "c1");
   EXPECT_TRUE(installed.count("QVMAIN/QVPROF"));
   EXPECT_EQ(TreeContents(d / "c2"), installed);
+}
+
+// mtools writes to C:'s image from another shell while qvpc sits at the main menu (mtools takes
+// no lock); the installation that follows allocates around the new file, the image is clean for
+// fsck.fat, the other program's file is whole, and the run's log tells of the change.
+TEST_F(TerminalTmuxTest, AnImageWrittenByAnotherProgramDuringARunStaysSound) {
+  QV_NEED_TOOL(mkfs, "mkfs.fat");
+  QV_NEED_TOOL(mcopy, "mcopy");
+  QV_NEED_TOOL(mtype, "mtype");
+  QV_NEED_TOOL(fsck, "fsck.fat");
+  const auto d = dir_.path();
+  const std::filesystem::path media =
+      std::filesystem::path(qvpc_).parent_path().parent_path() / "media";
+  ASSERT_TRUE(std::filesystem::exists(media / "quorvane" / "INSTALL.EXE")) << media;
+  const std::filesystem::path image = d / "c.img";
+  ASSERT_EQ(harness::RunTool(mkfs, {"-F", "16", "-C", image.string(), "16384"}).exit_code, 0);
+  std::ofstream(d / "AUTOEXEC.BAT") << "@ECHO OFF\r\n";
+  std::string note;
+  for (int i = 0; i < 300; ++i)
+    note += "a note written beside the PC, line " + std::to_string(i) + "\r\n";
+  std::ofstream(d / "NOTE.TXT", std::ios::binary) << note;
+  ASSERT_EQ(harness::RunTool(mcopy, {"-i", image.string(), (d / "AUTOEXEC.BAT").string(), "::/"})
+                .exit_code,
+            0);
+
+  std::string qvpc = Quote(qvpc_) + " run --drive A:" + Quote((media / "quorvane").string()) +
+                     " --drive C:" + Quote(image.string()) + " --media " +
+                     Quote("Bootmoat disk=" + (media / "bootmoat").string()) + " --log " +
+                     Quote((d / "run.log").string()) + " A:INSTALL";
+  ASSERT_TRUE(
+      tmux_->Start("w", "sh -c " + Quote(qvpc + "; echo \"qvpc ended with $?\"; exec sleep 600")));
+  ASSERT_TRUE(tmux_->Shows("w", "Install Program on Hard-Drive")) << tmux_->Screen("w");
+  const harness::ToolRun copied =
+      harness::RunTool(mcopy, {"-i", image.string(), (d / "NOTE.TXT").string(), "::/G1.TXT"});
+  ASSERT_EQ(copied.exit_code, 0) << copied.output;
+
+  auto type = [&](const std::string& key) {
+    std::string before = tmux_->Screen("w");
+    tmux_->Keys("w", key);
+    return Tmux::Until([&] { return tmux_->Screen("w") != before; });
+  };
+  for (const char* key : {"I", "Enter", "Enter", "Enter", "Space", "Enter", "Enter", "Enter"})
+    ASSERT_TRUE(type(key)) << key << "\n" << tmux_->Screen("w");
+  ASSERT_TRUE(type("F12"));
+  ASSERT_TRUE(tmux_->Shows("w", "Bootmoat disk"));
+  ASSERT_TRUE(type("1"));
+  tmux_->Keys("w", "Space");
+  ASSERT_EQ(tmux_->Ended("w"), 0) << tmux_->Screen("w", false, true);
+
+  const harness::ToolRun checked = harness::RunTool(fsck, {"-n", image.string()});
+  EXPECT_EQ(checked.exit_code, 0) << checked.output;
+  EXPECT_EQ(harness::RunTool(mtype, {"-i", image.string(), "::/G1.TXT"}).output, note);
+  EXPECT_EQ(harness::RunTool(mtype, {"-i", image.string(), "::/QVMAIN/QVPROF"}).exit_code, 0);
+  const std::string log = ReadHostFile(d / "run.log");
+  EXPECT_NE(log.find("media C: the image was changed by another program"), std::string::npos)
+      << log;
 }
 
 }  // namespace

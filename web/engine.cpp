@@ -154,7 +154,8 @@ std::string Engine::Prepare(const RunRequest& request) {
     writer_.emplace("keys typed in the web page; replay with qvpc run --keys FILE " +
                     request.command);
     keys_->Record(&*writer_);
-    keys_->SetTellingLine([this] { return TellingLine(); });
+    keys_->SetTellingLine(
+        [this] { return frontend::TellingLine(frontend::CaptureScreen(*machine_)); });
   }
   machine_->keyboard().SetSource(keys_);
   machine_->SetActivityHook([this] { OnActivity(); });
@@ -304,24 +305,6 @@ std::string Engine::ScreenText() const {
 
 std::string Engine::ScreenAttrs() const {
   return machine_ ? frontend::AttrText(ActivePage(*machine_)) : std::string();
-}
-
-std::string Engine::TellingLine() const {
-  const frontend::ScreenModel screen = frontend::CaptureScreen(*machine_);
-  auto row_text = [&](int row) {
-    std::string text;
-    for (int col = 0; col < frontend::ScreenModel::kCols; ++col) {
-      uint8_t ch = screen.at(row, col).ch;
-      text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
-    }
-    return text;
-  };
-  auto blank = [](const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
-  };
-  std::string line = screen.cursor.visible ? row_text(screen.cursor.row) : std::string();
-  for (int row = 0; blank(line) && row < frontend::ScreenModel::kRows; ++row) line = row_text(row);
-  return line;
 }
 
 std::string Engine::Insert(char letter, const std::string& image, const std::string& name) {

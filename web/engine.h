@@ -106,7 +106,6 @@ class Engine {
   void OnTone(const pc::Tone& tone);
   std::string InsertNamed(char drive, const std::string& name);
   void Finish(const std::string& ended, int exit, const std::string& error);
-  std::string TellingLine() const;
   // The page's names of the disks for their image files in the summary's lines.
   std::vector<std::string> NamedDisks(std::vector<std::string> lines) const;
 

@@ -1,5 +1,7 @@
 #include "frontend/screen/screen_model.h"
 
+#include <string>
+
 #include "pc/machine.h"
 
 namespace frontend {
@@ -76,6 +78,25 @@ ScreenModel CaptureScreen(const pc::Machine& machine) {
   cursor.visible =
       video.CursorVisible() && lines && row < ScreenModel::kRows && col < ScreenModel::kCols;
   return screen;
+}
+
+std::string TellingLine(const ScreenModel& screen) {
+  auto row_text = [&](int row) {
+    std::string text;
+    for (int col = 0; col < ScreenModel::kCols; ++col) {
+      uint8_t ch = screen.at(row, col).ch;
+      text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
+    }
+    return text;
+  };
+  auto blank = [](const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+  };
+  std::string line = screen.cursor.visible ? row_text(screen.cursor.row) : std::string();
+  for (int row = 0; blank(line) && row < ScreenModel::kRows; ++row) line = row_text(row);
+  if (blank(line)) return {};
+  return line.substr(line.find_first_not_of(' '),
+                     line.find_last_not_of(' ') - line.find_first_not_of(' ') + 1);
 }
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pc {
@@ -53,6 +54,11 @@ uint8_t MonochromeAsColour(uint8_t attr, bool& underline);
 
 // The display of `machine` now: its active page, its mode and its cursor.
 ScreenModel CaptureScreen(const pc::Machine& machine);
+
+// The line that tells what a screen is (the key script recorder's "# waits:" comments), without the
+// blanks around it: the cursor's row, or the first row that is not blank; characters outside
+// printable ASCII as blanks. Empty for a blank screen.
+std::string TellingLine(const ScreenModel& screen);
 
 // The scan lines a cursor shape covers, as the adapter's BIOS draws it. `shape` is the BIOS
 // word (start line in the high byte, end line in the low byte). In colour modes with cells taller

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pc/drives/host_attributes.h"
@@ -10,10 +11,12 @@
 
 namespace pc {
 
-MediumResult<uint32_t> HostFile::Read(uint32_t offset, std::span<uint8_t> out) {
+namespace {
+
+MediumResult<uint32_t> ReadAt(int fd, uint32_t offset, std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = pread(fd_.get(), out.data() + done, out.size() - done,
+    ssize_t n = pread(fd, out.data() + done, out.size() - done,
                       static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return {StatusFromErrno(errno), static_cast<uint32_t>(done)};
@@ -21,6 +24,31 @@ MediumResult<uint32_t> HostFile::Read(uint32_t offset, std::span<uint8_t> out) {
     done += static_cast<size_t>(n);
   }
   return {MediumStatus::kOk, static_cast<uint32_t>(done)};
+}
+
+}  // namespace
+
+MediumResult<uint32_t> HostFile::Read(uint32_t offset, std::span<uint8_t> out) {
+  std::vector<uint8_t>& block = state_->read_ahead;
+  const uint64_t at = state_->read_ahead_at;
+  if (offset >= at && uint64_t{offset} + out.size() <= at + block.size()) {
+    std::copy_n(block.begin() + (offset - at), out.size(), out.begin());
+    return {MediumStatus::kOk, static_cast<uint32_t>(out.size())};
+  }
+  if (out.size() >= HostFileState::kReadAheadBytes || offset >= state_->size_bytes) {
+    return ReadAt(fd_.get(), offset, out);
+  }
+  // A block from here, as far as the file goes.
+  const size_t wanted = std::max<size_t>(
+      out.size(), std::min<size_t>(HostFileState::kReadAheadBytes, state_->size_bytes - offset));
+  block.resize(wanted);
+  MediumResult<uint32_t> read = ReadAt(fd_.get(), offset, block);
+  block.resize(read.value);
+  state_->read_ahead_at = offset;
+  if (!read.ok()) block.clear();
+  const uint32_t n = std::min<uint32_t>(read.value, static_cast<uint32_t>(out.size()));
+  std::copy_n(block.begin(), n, out.begin());
+  return {read.status, n};
 }
 
 MediumStatus HostFile::Write(uint32_t offset, std::span<const uint8_t> data) {
@@ -37,11 +65,21 @@ MediumStatus HostFile::Write(uint32_t offset, std::span<const uint8_t> data) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const MediumStatus status = n < 0 ? StatusFromErrno(errno) : MediumStatus::kIoError;
+      state_->read_ahead.clear();
       // All or nothing, as DOS allocates: give back what the host took.
       if (ftruncate(fd_.get(), old_size) != 0) return MediumStatus::kIoError;
       return status;
     }
     done += static_cast<size_t>(n);
+  }
+  // The block read ahead holds what the file now holds.
+  std::vector<uint8_t>& block = state_->read_ahead;
+  const uint64_t at = state_->read_ahead_at;
+  const uint64_t from = std::max<uint64_t>(offset, at);
+  const uint64_t to = std::min<uint64_t>(end, at + block.size());
+  if (from < to) {
+    std::copy_n(data.begin() + static_cast<ptrdiff_t>(from - offset), to - from,
+                block.begin() + static_cast<ptrdiff_t>(from - at));
   }
   volume_->Take(needed);
   if (end > old_size) {
@@ -55,6 +93,7 @@ MediumStatus HostFile::Resize(uint32_t size_bytes) {
   const uint32_t old_size = Size();
   const uint64_t needed = size_bytes > old_size ? Growth(old_size, size_bytes) : 0;
   if (needed > volume_->FreeClusters()) return MediumStatus::kDiskFull;
+  state_->read_ahead.clear();
   if (ftruncate(fd_.get(), static_cast<off_t>(size_bytes)) != 0) return StatusFromErrno(errno);
   volume_->Take(needed);
   if (size_bytes < old_size) {

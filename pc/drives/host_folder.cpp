@@ -196,6 +196,7 @@ MediumResult<std::unique_ptr<MediumFile>> HostFolder::CreateFile(const DosPath& 
   }
   std::shared_ptr<HostFileState> state = volume_->StateOf(st);
   state->size_bytes = 0;
+  state->read_ahead.clear();
   return {MediumStatus::kOk, std::make_unique<HostFile>(volume_, std::move(fd), std::move(state))};
 }
 

@@ -16,6 +16,7 @@ namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
+using harness::Bytes;
 using harness::Config;
 using harness::MediumPath;
 using harness::ReadHostFile;
@@ -232,6 +233,36 @@ TEST_F(HostFolderTest, SeesWhatAnotherProgramChangesBetweenCalls) {
             (std::vector<std::string>{".", "..", "G.TXT"}));
   EXPECT_EQ(medium->Stat(MediumPath({"A", "B", "F.TXT"})).status, MediumStatus::kNotFound);
   EXPECT_EQ(medium->Stat(MediumPath({"A", "OLD", "F.TXT"})).value.attributes, dos_attr::kHidden);
+}
+
+// Small reads come from a block read ahead: what another handle of the same file writes, cuts
+// or empties shows in the next read, and a read past what the block holds goes to the file.
+TEST_F(HostFolderTest, ReadsAheadInStepWithEveryHandleOfTheFile) {
+  std::string bytes(10000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  WriteHostFile(Host("LOG"), bytes);
+  auto medium = Mount();
+  MediumResult<std::unique_ptr<MediumFile>> reader = medium->OpenFile(MediumPath({"LOG"}), false);
+  MediumResult<std::unique_ptr<MediumFile>> writer = medium->OpenFile(MediumPath({"LOG"}), true);
+  ASSERT_TRUE(reader.ok() && writer.ok());
+  auto read = [&](uint32_t offset, size_t n) {
+    std::string out(n, '\0');
+    MediumResult<uint32_t> r =
+        reader.value->Read(offset, std::span(reinterpret_cast<uint8_t*>(out.data()), n));
+    EXPECT_TRUE(r.ok());
+    out.resize(r.value);
+    return out;
+  };
+  EXPECT_EQ(read(0, 31), bytes.substr(0, 31));
+  ASSERT_EQ(writer.value->Write(40, Bytes("WRITTEN")), MediumStatus::kOk);
+  EXPECT_EQ(read(31, 31), bytes.substr(31, 9) + "WRITTEN" + bytes.substr(47, 15));
+  EXPECT_EQ(read(4090, 12), bytes.substr(4090, 12));  // across the block's end
+  ASSERT_EQ(writer.value->Resize(4095), MediumStatus::kOk);
+  EXPECT_EQ(read(4090, 12), bytes.substr(4090, 5));
+  ASSERT_TRUE(medium->CreateFile(MediumPath({"LOG"}), 0, kStamp).ok());
+  EXPECT_EQ(read(0, 31), "");
+  ASSERT_EQ(writer.value->Write(0, Bytes("again")), MediumStatus::kOk);
+  EXPECT_EQ(read(0, 5), "again");
 }
 
 TEST_F(HostFolderTest, RootDirectoryHasAFixedNumberOfEntries) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pc/drives/host_attributes.h"
 #include "pc/drives/host_lookup.h"
@@ -17,8 +18,16 @@
 namespace pc {
 
 // What the open files of one host file share: DOS keeps one size for all handles of a file.
+// Small reads come from a block read ahead, as DOS reads a sector into its buffers: the bytes of
+// the file from read_ahead_at, kept equal to the file by every write and resize through the
+// medium (a host program's change to an open file shows once the reads move past the block, as
+// its size shows only to a file opened anew). Writes are never held back.
 struct HostFileState {
+  static constexpr size_t kReadAheadBytes = 4096;
+
   uint32_t size_bytes = 0;
+  uint32_t read_ahead_at = 0;
+  std::vector<uint8_t> read_ahead;
 };
 
 // What a host folder medium and its open files share: the folder's root, the attribute store,
