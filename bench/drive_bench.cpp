@@ -217,8 +217,7 @@ bool MakeImage(const fs::path& image, const fs::path& folder, int megabytes) {
   const fs::path mkfs = harness::FindTool("mkfs.fat");
   const fs::path mcopy = harness::FindTool("mcopy");
   if (mkfs.empty() || mcopy.empty()) return false;
-  if (harness::RunTool(mkfs,
-                           {"-F", "16", "-C", image.string(), std::to_string(megabytes * 1024)})
+  if (harness::RunTool(mkfs, {"-F", "16", "-C", image.string(), std::to_string(megabytes * 1024)})
           .exit_code != 0)
     return false;
   std::vector<std::string> args = {"-s", "-i", image.string()};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 #include "pc/drives/disk_geometry.h"
 
 namespace install {
@@ -15,7 +15,7 @@ namespace {
 
 using harness::DialogueShows;
 using harness::HostNames;
-using harness::InstallPc;
+using harness::ProductPc;
 using harness::Snapshot;
 using harness::TextAt;
 using harness::Typed;
@@ -48,7 +48,7 @@ TEST(AutoexecScreen, ProposesFourLinesForDriveCAndFiveForOthers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
-    InstallPc pc;
+    ProductPc pc;
     pc.builder.ConfigOf('D');
     pc.Run(ToQuestion(c.dir) + "!dump question N x Esc");
     const Snapshot& s = pc.snapshots.at("question");
@@ -84,7 +84,7 @@ TEST(AutoexecUpdate, PutsTheFiveLinesOnTopAndKeepsTheOldFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallPc pc;
+    ProductPc pc;
     pc.builder.ConfigOf('D');
     if (c.old_file) pc.Write('C', "AUTOEXEC.BAT", *c.old_file);
     pc.Run(ToQuestion(c.dir) + c.answer + " !dump bootmoat Esc");
@@ -101,7 +101,7 @@ TEST(AutoexecUpdate, PutsTheFiveLinesOnTopAndKeepsTheOldFile) {
 }
 
 TEST(AutoexecUpdate, InstallingTwicePutsTheLinesInTwice) {
-  InstallPc pc;
+  ProductPc pc;
   const std::string old_file = "PATH C:\\DOS\r\n";
   const std::string lines = "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\n";
   pc.Write('C', "AUTOEXEC.BAT", old_file);
@@ -153,7 +153,7 @@ TEST(AutoexecUpdate, WhatAStoppedRewriteLeftIsCompletedFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallPc pc;
+    ProductPc pc;
     for (const auto& [name, bytes] : c.left) pc.Write('C', name, bytes);
     pc.Run(ToQuestion("C:\\QVMAIN") + c.answer + " Esc");
     EXPECT_EQ(pc.Read('C', "AUTOEXEC.BAT"), c.bat);
@@ -166,7 +166,7 @@ TEST(AutoexecUpdate, WhatAStoppedRewriteLeftIsCompletedFirst) {
 }
 
 TEST(AutoexecUpdate, NoLeavesDriveCAsItWas) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Write('C', "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   pc.Run(ToQuestion("C:\\QVMAIN") + "N !dump notice x !dump bootmoat Esc");
   const Snapshot& s = pc.snapshots.at("notice");
@@ -230,7 +230,7 @@ TEST(AutoexecUpdate, AFailureIsReportedAndLeavesDriveCAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallPc pc;
+    ProductPc pc;
     pc.builder.ConfigOf('D');
     if (!c.fault.empty()) pc.Fault(c.fault);
     if (c.old_file == long_file) {
@@ -275,7 +275,7 @@ TEST(AutoexecUpdate, AFileACreateCouldNotReplaceIsKeptAndTheUpdateNotMade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + std::to_string(c.attributes));
-    InstallPc pc;
+    ProductPc pc;
     const std::string old_file = "PATH C:\\DOS\r\n", kept = "the copy the user keeps\r\n";
     pc.Write('C', "AUTOEXEC.BAT", old_file);
     pc.Write('C', "AUTOEXEC.QV", kept);

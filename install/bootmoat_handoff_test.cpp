@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 
 namespace install {
 namespace {
 
 using harness::DialogueShows;
-using harness::InstallPc;
+using harness::ProductPc;
 using harness::Snapshot;
 using harness::TextAt;
 
@@ -29,7 +29,7 @@ TEST(BootmoatInstallCode, IsTheDriveNumberPlus128) {
 }
 
 TEST(BootmoatScreen, WaitsForEnterOrEscOnly) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run(std::string(kToBootmoat) + "!dump screen x F1 Tab !dump ignored Esc");
   const Snapshot& s = pc.snapshots.at("screen");
   EXPECT_TRUE(
@@ -55,7 +55,7 @@ TEST(BootmoatScreen, WaitsForEnterOrEscOnly) {
 }
 
 TEST(BootmoatDisk, TheWrongDiskIsAskedForAgainThenTheCodeHandsOver) {
-  InstallPc pc;
+  ProductPc pc;
   // QVCOPY on its own, so that the screen it leaves is there to see.
   pc.Run(std::string(kToBootmoat) + "Enter !dump prompt x !dump again !insert A: bootmoat Enter",
          "A:QVCOPY /QV");
@@ -91,7 +91,7 @@ TEST(BootmoatDisk, DecliningLeavesTheNoticeOnTheTargetDrive) {
   for (const std::string& keys :
        {std::string("Esc"), std::string("Enter Esc"), std::string("Enter x Esc")}) {
     SCOPED_TRACE(keys);
-    InstallPc pc;
+    ProductPc pc;
     pc.Run(std::string(kToBootmoat) + "!dump screen " + keys);
     EXPECT_EQ(pc.ExitCode(), 2);
     EXPECT_TRUE(pc.BmoatTails().empty());
@@ -113,7 +113,7 @@ TEST(BootmoatDisk, DecliningLeavesTheNoticeOnTheTargetDrive) {
 }
 
 TEST(BootmoatDisk, ASourceDriveOtherThanTheStartDriveIsWhereTheLauncherLooks) {
-  InstallPc pc;
+  ProductPc pc;
   const std::filesystem::path b = pc.builder.Drive('B');
   for (const auto& e : std::filesystem::directory_iterator(pc.Medium("quorvane")))
     std::filesystem::copy_file(e.path(), b / e.path().filename());

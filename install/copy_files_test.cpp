@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 
 namespace install {
 namespace {
 
 using harness::DialogueShows;
 using harness::HostNames;
-using harness::InstallPc;
+using harness::ProductPc;
 using harness::Snapshot;
 using harness::TextAt;
 using harness::Typed;
@@ -33,7 +33,7 @@ TEST(SourceDrive, ScreenOffersTheStartDriveOnColourAndMonochromeAdapters) {
   for (const auto& [adapter, text_attr] : std::initializer_list<std::pair<pc::Adapter, int>>{
            {pc::Adapter::kVga, 0x1F}, {pc::Adapter::kMda, 0x0F}}) {
     SCOPED_TRACE(static_cast<int>(adapter));
-    InstallPc pc(adapter);
+    ProductPc pc(adapter);
     pc.Run(std::string(kToSourceScreen) + "!dump source Esc");
     const Snapshot& s = pc.snapshots.at("source");
     EXPECT_TRUE(
@@ -66,7 +66,7 @@ TEST(SourceDrive, ScreenOffersTheStartDriveOnColourAndMonochromeAdapters) {
 }
 
 TEST(SourceDrive, TheTargetDriveIsRefusedAndNonLettersSilently) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run(std::string(kToSourceScreen) +
          "c Enter !dump same Enter 1 Enter !dump digit Space Enter !dump blank b Enter !dump "
          "prompt Esc");
@@ -91,7 +91,7 @@ TEST(SourceDrive, TheTargetDriveIsRefusedAndNonLettersSilently) {
 }
 
 TEST(InsertDisk, NoDiskAndTheWrongDiskAreAskedForAgain) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run(std::string(kToSourceScreen) +
          "Enter !dump prompt !eject A: x !dump empty !insert A: bootmoat Enter !dump wrong "
          "!insert A: quorvane Enter " +
@@ -119,7 +119,7 @@ TEST(InsertDisk, NoDiskAndTheWrongDiskAreAskedForAgain) {
 }
 
 TEST(InsertDisk, EscEndsWithABeep) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run(std::string(kToSourceScreen) + "Enter Esc");
   EXPECT_EQ(pc.ExitCode(), 2);
   EXPECT_EQ(pc.final_screen.Lines(), (std::vector<std::string>{"ESC EXIT"}));
@@ -128,7 +128,7 @@ TEST(InsertDisk, EscEndsWithABeep) {
 }
 
 TEST(Copy, UpdateKeepsTheDataFilesAndDropsTheOldReadMeFiles) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   pc.Write('C', "QVMAIN\\QVNOTES.COM", "old read-me program");
   pc.Write('C', "QVMAIN\\QVNOTES.DOC", "old read-me");
@@ -149,7 +149,7 @@ TEST(Copy, UpdateKeepsTheDataFilesAndDropsTheOldReadMeFiles) {
 }
 
 TEST(Copy, AnOldReadMeFileTheDriveWillNotDeleteIsLeftWithoutDossPrompt) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   pc.Write('C', "QVMAIN\\QVNOTES.COM", "old read-me program");
   pc.Fault("C:delete:QVNOTES.COM:device=2");
@@ -166,12 +166,12 @@ TEST(Copy, AnOldReadMeFileTheDriveWillNotDeleteIsLeftWithoutDossPrompt) {
 TEST(Copy, AFloppyThatFailsPartWayLeavesNoFileCutShort) {
   const std::string keys =
       std::string(kToSourceScreen) + "Enter Space Enter " + std::string(kDeclineTheRest);
-  InstallPc clean;
+  ProductPc clean;
   clean.Run(keys);
   const std::string adapted = clean.Read('C', "QVMAIN\\QVPROF");
   for (int n = 1; n <= 30; ++n) {
     SCOPED_TRACE(n);
-    InstallPc pc;
+    ProductPc pc;
     pc.Fault("A:read:" + std::to_string(n) + ":device=11");
     pc.Run(keys);
     if (!pc.Exists('C', "QVMAIN")) continue;
@@ -194,7 +194,7 @@ TEST(Copy, AFailedCopyStopsWithTheErrorTextAndKeepsTheSavedData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     if (c.name == "full") {
       // The screen blanker's picture, larger than the room left on a 1.1 MB disk.
@@ -241,7 +241,7 @@ constexpr std::array<std::string_view, 4> kDataFileNames = {"QVKEYS.DBF", "QVUSE
 constexpr std::array<std::string_view, 4> kSavedNames = {"QVKEYS.$$$", "QVUSERS.$$$", "QVPROF.$$$",
                                                          "QVLOG.$$$"};
 
-std::map<std::string, std::string> DataFiles(InstallPc& pc) {
+std::map<std::string, std::string> DataFiles(ProductPc& pc) {
   std::map<std::string, std::string> files;
   for (std::string_view name : kDataFileNames)
     files[std::string(name)] = pc.Read('C', "QVMAIN\\" + std::string(name));
@@ -250,13 +250,13 @@ std::map<std::string, std::string> DataFiles(InstallPc& pc) {
 
 // The data files as an update that nothing stopped leaves them: the user's, converted.
 std::map<std::string, std::string> UpdatedDataFiles() {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
   return DataFiles(pc);
 }
 
-std::vector<std::string> SavedCopiesLeft(InstallPc& pc) {
+std::vector<std::string> SavedCopiesLeft(ProductPc& pc) {
   std::vector<std::string> left;
   for (const std::string& name : HostNames(pc.Host('C', "QVMAIN")))
     if (name.find(".$$") != std::string::npos) left.push_back(name);
@@ -281,7 +281,7 @@ struct StoppedUpdate : ::testing::Test {
     return harness::ReadHostFile(pc.Medium("earlier") / std::string(name));
   }
 
-  InstallPc pc;
+  ProductPc pc;
   std::string read_me;
 };
 
@@ -330,7 +330,7 @@ TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     pc.Fault(c.fault);
     pc.Run(std::string(kUpdate) + std::string(kStopped));
@@ -345,7 +345,7 @@ TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
 
 // The product files of the update as they stand in C:\QVMAIN, by host name; a missing one is
 // absent from the map.
-std::map<std::string, std::string> ListFiles(InstallPc& pc) {
+std::map<std::string, std::string> ListFiles(ProductPc& pc) {
   std::map<std::string, std::string> files;
   for (std::string_view list_name : qvcopy::kFileList) {
     std::string name(list_name);
@@ -385,7 +385,7 @@ TEST(Copy, AProductFileACreateCouldNotReplaceStopsTheCopyAndStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     const std::string old = pc.Read('C', "QVMAIN\\QVSAVE.SCR");
     pc.SetAttributes("C:\\QVMAIN\\QVSAVE.SCR", c.attributes);
@@ -407,7 +407,7 @@ TEST(Copy, AProductFileACreateCouldNotReplaceStopsTheCopyAndStays) {
 // takes the name, the old one is erased. Whichever of them is refused, every file of the list is
 // whole under its own name afterwards, old or new, and the next update completes the job.
 TEST(Copy, ARefusedRenameLeavesEveryFileOfTheListWholeUnderItsName) {
-  InstallPc clean;
+  ProductPc clean;
   clean.PutEarlierInstallation('C', "QVMAIN");
   clean.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
   const std::map<std::string, std::string> done = ListFiles(clean);
@@ -415,7 +415,7 @@ TEST(Copy, ARefusedRenameLeavesEveryFileOfTheListWholeUnderItsName) {
                             "C:rename:QVSAVE.$$T:error=5", "C:rename:QVKEYS.$$T:error=5",
                             "C:rename:QVNOTES.$$T:device=2", "C:rename:QV.EXE:error=5"}) {
     SCOPED_TRACE(fault);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     pc.Fault(fault);
     pc.Run(std::string(kUpdate) + std::string(kStopped));
@@ -442,7 +442,7 @@ TEST(Copy, ARefusedRenameLeavesEveryFileOfTheListWholeUnderItsName) {
 // partial name takes the name; an old file beside the new one is erased) or gives the old file
 // its name back, before it looks at the data files.
 TEST(Copy, AnOldFileLeftAsideIsTakenBackOrErasedByTheNextUpdate) {
-  InstallPc clean;
+  ProductPc clean;
   clean.PutEarlierInstallation('C', "QVMAIN");
   clean.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
   const std::map<std::string, std::string> done = ListFiles(clean);
@@ -462,7 +462,7 @@ TEST(Copy, AnOldFileLeftAsideIsTakenBackOrErasedByTheNextUpdate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     const std::string path = "QVMAIN\\" + c.file;
     const std::string stem = path.substr(0, path.find('.'));
@@ -491,7 +491,7 @@ TEST(Copy, ASearchThatMissesADataFileThatIsThereLosesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     pc.Fault(c.fault);
     pc.Run(std::string(kUpdate) + (c.left.empty() ? "" : "!dump problem Enter ") +
@@ -511,7 +511,7 @@ TEST(Copy, ASearchThatMissesADataFileThatIsThereLosesNothing) {
 // made): the saved copies are still there, so the next update converts every file afresh
 // instead of finding the log current and leaving the user file and settings as they were.
 TEST(StoppedConversion, TheNextUpdateConvertsEveryFile) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   pc.Fault("C:create:FN100000:error=5");
   pc.Run(std::string(kUpdate) + "Enter");
@@ -526,7 +526,7 @@ TEST(StoppedConversion, TheNextUpdateConvertsEveryFile) {
 }
 
 TEST(StoppedSave, AStopWhileSavingLeavesNoHalfSavedCopy) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   // The second write is the user file's saved copy.
   pc.Fault("C:write:2:device=10");
@@ -550,7 +550,7 @@ TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    InstallPc pc;
+    ProductPc pc;
     pc.PutEarlierInstallation('C', "QVMAIN");
     pc.Fault(c.fault);
     pc.Run(std::string(kUpdate) + std::string(kStopped));
@@ -568,7 +568,7 @@ TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
 }
 
 TEST(StoppedConversion, ItsTemporaryFilesAreClearedByTheNextRunAndTheDataFilesStayWhole) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   // Reads on C: before the conversion: the four saved copies and the four put back, each a
   // read of the file and one that finds its end. The 18th is the log's first record: the
@@ -589,7 +589,7 @@ TEST(StoppedConversion, ItsTemporaryFilesAreClearedByTheNextRunAndTheDataFilesSt
 }
 
 TEST(StoppedConversion, AFaultWhileLookingForItsTemporaryFilesBringsNoPrompt) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Fault("C:attr:FN100000:device=2");
   pc.Run(std::string(kToSourceScreen) + "Enter Space " + std::string(kDeclineTheRest));
   EXPECT_FALSE(pc.keys_ran_out);

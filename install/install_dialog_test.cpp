@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 
 namespace install {
 namespace {
 
 using harness::HostNames;
-using harness::InstallPc;
 using harness::PlainSettings;
+using harness::ProductPc;
 using harness::Typed;
 
 const std::vector<std::string> kProgramFiles = {"QV.EXE", "QVMAIN.EXE", "QVDIM.COM", "QVSAVE.SCR",
@@ -24,7 +24,7 @@ const std::vector<std::string> kInstalled = {"QV.EXE", "QVDIM.COM",  "QVKEYS.DBF
                                              "QVPROF", "QVSAVE.SCR", "QVUSERS.DBF"};
 
 TEST(Installation, FreshIntoQvmainEndsWithTheLauncherStartingBootmoat) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Write('C', "AUTOEXEC.BAT", "PROMPT $P$G\r\nPATH C:\\DOS\r\n");
   pc.Run(
       "I "      // the menu
@@ -59,7 +59,7 @@ TEST(Installation, FreshIntoQvmainEndsWithTheLauncherStartingBootmoat) {
 }
 
 TEST(Installation, UpdateOfAnEarlierInstallationConvertsItsDataFiles) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   const std::string earlier_log = pc.Read('C', "QVMAIN\\QVLOG");
   pc.Run("I Enter Enter Enter Enter Enter Y Enter !insert A: bootmoat\nEnter");
@@ -81,7 +81,7 @@ TEST(Installation, UpdateOfAnEarlierInstallationConvertsItsDataFiles) {
 }
 
 TEST(Installation, OverwriteReplacesTheDataFilesAndAdaptsTheSettings) {
-  InstallPc pc(pc::Adapter::kMda);
+  ProductPc pc(pc::Adapter::kMda);
   pc.PutEarlierInstallation('C', "QVMAIN");
   pc.Run("I Enter Enter o Enter Enter N x Enter !insert A: bootmoat\nEnter");
   EXPECT_EQ(pc.ExitCode(), 131);
@@ -95,7 +95,7 @@ TEST(Installation, OverwriteReplacesTheDataFilesAndAdaptsTheSettings) {
 }
 
 TEST(Installation, TargetOnDriveDHandsOverDriveD) {
-  InstallPc pc;
+  ProductPc pc;
   pc.builder.ConfigOf('D');
   // A first entry whose parent directory is missing restarts the dialogue; the second is made.
   pc.Run("I Enter Alt+C " + Typed("D:\\PROGS\\QV") + "Enter Enter Enter Alt+C " + Typed("D:\\QV") +

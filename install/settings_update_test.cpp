@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 
 namespace install {
 namespace {
 
 using harness::DialogueShows;
 using harness::HostNames;
-using harness::InstallPc;
 using harness::PlainSettings;
+using harness::ProductPc;
 using harness::ScrambledSettings;
 using harness::Snapshot;
 using harness::TextAt;
@@ -44,7 +44,7 @@ TEST(FreshSettings, ColourQuestionSetsTheColourModeAndTheOtherRulesApply) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.adapter)) + " " + c.answer);
-    InstallPc pc(c.adapter);
+    ProductPc pc(c.adapter);
     pc.Run(std::string(kFreshCopy) + "!dump question " + c.answer + " !dump after " +
            std::string(kSkipTheRest));
     const Snapshot& q = pc.snapshots.at("question");
@@ -66,7 +66,7 @@ TEST(FreshSettings, ColourQuestionSetsTheColourModeAndTheOtherRulesApply) {
 }
 
 TEST(FreshSettings, EachLineIsRewrittenAtItsOwnWidth) {
-  InstallPc pc;
+  ProductPc pc;
   pc.builder.ConfigOf('D');
   pc.Write('A', "QVPROF",
            ScrambledSettings({"colorMode=1", "", "minPasswordLen=35", "qvpassDir=A:\\X",
@@ -96,7 +96,7 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    InstallPc pc;
+    ProductPc pc;
     pc.Fault(c.fault);
     pc.Run(std::string(kFreshCopy) + "Enter !dump problem Enter");
     const Snapshot& s = pc.snapshots.at("problem");
@@ -117,7 +117,7 @@ TEST(FreshSettings, SettingsThatCannotBeAdaptedStopTheInstallation) {
 // end"): it has no line to adapt, and the installation goes on without a word, the file as the
 // disk gave it.
 TEST(FreshSettings, AnEmptySettingsFileIsLeftAsItIsWithoutAWord) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Write('A', "QVPROF", "");
   pc.Run(std::string(kFreshCopy) + "Enter !dump next " + std::string(kSkipTheRest));
   const Snapshot& next = pc.snapshots.at("next");
@@ -134,7 +134,7 @@ TEST(FreshSettings, AnEmptySettingsFileIsLeftAsItIsWithoutAWord) {
 // name (the disk's file aside, the adapted one whole under its partial name): the next run, an
 // update, completes the step, so the settings are this computer's.
 TEST(FreshSettings, AStopWhileTheAdaptedSettingsTookTheirNameIsCompletedByTheNextRun) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run(std::string(kFreshCopy) + "Enter " + std::string(kSkipTheRest));
   const std::string adapted = pc.Read('C', "QVMAIN\\QVPROF");
   ASSERT_NE(adapted, pc.Read('A', "QVPROF"));
@@ -149,7 +149,7 @@ TEST(FreshSettings, AStopWhileTheAdaptedSettingsTookTheirNameIsCompletedByTheNex
 }
 
 TEST(DataConversion, FilesAlreadyConvertedCountAsSuccess) {
-  InstallPc pc;
+  ProductPc pc;
   // An installation whose data files are the current ones: its log makes the conversion stop
   // with 17, and its settings stay as they are.
   for (std::string_view name : {"QVKEYS.DBF", "QVUSERS.DBF", "QVLOG", "QVPROF"})
@@ -165,7 +165,7 @@ TEST(DataConversion, FilesAlreadyConvertedCountAsSuccess) {
 }
 
 TEST(DataConversion, AFailureIsReportedWithItsCodeAndEnds) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "QVMAIN");
   // A user file whose one record is too short to hold a field.
   pc.Write('C', "QVMAIN\\QVUSERS.DBF", std::string("\x01\x00short", 7));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 
 namespace install {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using harness::AttrIn;
 using harness::DialogueShows;
 using harness::FrameAt;
-using harness::InstallPc;
+using harness::ProductPc;
 using harness::Snapshot;
 using harness::TextAt;
 using harness::Typed;
@@ -55,7 +55,7 @@ TEST(WarningScreen, ShowsTheWarningInTheShadowedDialogueWindow) {
   } cases[] = {{pc::Adapter::kVga, kText, kTitle}, {pc::Adapter::kMda, 0x0F, 0x70}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.adapter));
-    InstallPc pc(c.adapter);
+    ProductPc pc(c.adapter);
     pc.Run("I !dump warn x F1 Enter !dump path Esc");
     const Snapshot& s = pc.snapshots.at("warn");
     EXPECT_TRUE(FrameAt(s, 3, 4, 23, 75, c.text));
@@ -75,7 +75,7 @@ TEST(WarningScreen, ShowsTheWarningInTheShadowedDialogueWindow) {
 }
 
 TEST(WarningScreen, EscEndsWithTwoLinesAndCode2) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run("I Esc");
   EXPECT_EQ(pc.ExitCode(), 2);
   EXPECT_EQ(pc.final_screen.Lines(),
@@ -85,7 +85,7 @@ TEST(WarningScreen, EscEndsWithTwoLinesAndCode2) {
 }
 
 TEST(PathScreen, OffersTheDefaultAndEscEndsWithoutABeep) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run("I Enter !dump path Esc");
   const Snapshot& s = pc.snapshots.at("path");
   EXPECT_TRUE(
@@ -140,7 +140,7 @@ TEST(PathScreen, EachFailedCheckReportsItsLinesAndKeepsTheEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    InstallPc pc;
+    ProductPc pc;
     pc.builder.ConfigOf('B').kind = pc::DriveKind::kFloppy;
     pc.builder.ConfigOf('D').size_bytes = 720 * 1024;  // a RAM disk
     pc.builder.ConfigOf('E');
@@ -173,7 +173,7 @@ TEST(PathScreen, EntriesThatPassTheChecksAreCreated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    InstallPc pc;
+    ProductPc pc;
     pc.builder.ConfigOf('D');
     pc.Fault("D:full-after=362496");
     pc::DriveConfig& big = pc.builder.ConfigOf('F');
@@ -189,7 +189,7 @@ TEST(PathScreen, EntriesThatPassTheChecksAreCreated) {
 }
 
 TEST(PathScreen, ATrailingBackslashIsDroppedAndTheFieldRedrawn) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Write('C', "OLD\\README.TXT", "kept");
   pc.Run(EnterPath("C:\\OLD\\") + "!dump question Y !dump source Esc");
   const Snapshot& s = pc.snapshots.at("question");
@@ -207,7 +207,7 @@ TEST(PathScreen, ExistingDirectoryIsOverwrittenOnlyAfterYes) {
   } cases[] = {{"Y", true}, {"y", true}, {"N", false}, {"Enter", false}, {"x N", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    InstallPc pc;
+    ProductPc pc;
     pc.Write('C', "OLD\\README.TXT", "kept");
     pc.Run(EnterPath("C:\\OLD") + "!dump question " + c.answer +
            " !dump next Enter !dump path Esc");
@@ -229,7 +229,7 @@ TEST(PathScreen, ExistingDirectoryIsOverwrittenOnlyAfterYes) {
 }
 
 TEST(PathScreen, WindowLevelsStayBalancedOverManyRestarts) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Write('C', "OLD\\README.TXT", "kept");
   std::string keys = "I ";
   for (int i = 0; i < 11; ++i) keys += "Enter Alt+C " + Typed("C:\\OLD") + "Enter N ";
@@ -250,7 +250,7 @@ TEST(PathScreen, ADirectoryThatCannotBeMadeRestartsTheDialogue) {
   ASSERT_EQ(deep.size(), 65u);
   for (const std::string& entry : {std::string("C:\\"), std::string("C:\\NOPARENT\\SUB"), deep}) {
     SCOPED_TRACE(entry);
-    InstallPc pc;
+    ProductPc pc;
     std::filesystem::create_directories(pc.Host('C', deep.substr(3, 62 - 9)));
     pc.Run(EnterPath(entry) + "!dump problem Enter !dump warn Esc");
     const Snapshot& problem = pc.snapshots.at("problem");
@@ -264,7 +264,7 @@ TEST(PathScreen, ADirectoryThatCannotBeMadeRestartsTheDialogue) {
 }
 
 TEST(EarlierInstallation, OffersUpdateOverwriteOrAnotherDirectory) {
-  InstallPc pc;
+  ProductPc pc;
   pc.PutEarlierInstallation('C', "OLDQV");
   pc.Run(EnterPath("C:\\OLDQV") + "!dump update x F1 !dump x Esc !dump path Esc");
   const Snapshot& s = pc.snapshots.at("update");
@@ -308,7 +308,7 @@ TEST(EarlierInstallation, OffersUpdateOverwriteOrAnotherDirectory) {
 }
 
 TEST(EarlierInstallation, ALongPathStaysInsideTheBox) {
-  InstallPc pc;
+  ProductPc pc;
   const std::string dir = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\OLDQV";
   pc.PutEarlierInstallation('C', dir.substr(3));
   pc.Run(EnterPath(dir) + "!dump update Esc Esc");

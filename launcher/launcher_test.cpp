@@ -49,7 +49,7 @@ std::vector<std::string> Loads(pc::Machine& m) {
 }
 
 // A PC with INSTALL.EXE on A: and stand-ins for its two children that record what they saw.
-struct InstallPc {
+struct ProductPc {
   PcBuilder b;
   uint8_t qvcopy_code = 2;
   uint8_t bmoat_code = 0;
@@ -61,7 +61,7 @@ struct InstallPc {
   uint16_t block_after_parent_owner = 0xFFFF;
   std::unique_ptr<pc::Machine> m;
 
-  InstallPc() {
+  ProductPc() {
     pc::ProgramInfo install = InstallProgram();
     b.AddProgram('A', "INSTALL.EXE", install.tag, install.entry, install.layout);
   }
@@ -104,7 +104,7 @@ TEST(Install, DosOlderThan3GetsTheMessageAndStartsNothing) {
   } cases[] = {{2, 11, true}, {0, 0, true} /* DOS 1 has no 30h */, {3, 0, false}, {3, 30, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
-    InstallPc pc;
+    ProductPc pc;
     pc.b.config.dos_major = c.major;
     pc.b.config.dos_minor = c.minor;
     pc.AddQvcopy();
@@ -133,7 +133,7 @@ TEST(Install, QvcopysReturnCodeDecidesWhetherAndHowBmoatRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
-    InstallPc pc;
+    ProductPc pc;
     pc.qvcopy_code = c.code;
     pc.AddQvcopy();
     pc.AddBmoat();
@@ -153,7 +153,7 @@ TEST(Install, QvcopysReturnCodeDecidesWhetherAndHowBmoatRuns) {
 TEST(Install, EndsWhateverBmoatReturns) {
   for (uint8_t bmoat_code : {2, 0, 131}) {
     SCOPED_TRACE(static_cast<int>(bmoat_code));
-    InstallPc pc;
+    ProductPc pc;
     pc.qvcopy_code = 131;
     pc.bmoat_code = bmoat_code;
     pc.AddQvcopy();
@@ -167,7 +167,7 @@ TEST(Install, EndsWhateverBmoatReturns) {
 }
 
 TEST(Install, KeepsExactlyItsImageAndStackWhileQvcopyRuns) {
-  InstallPc pc;
+  ProductPc pc;
   pc.AddQvcopy();
   pc.Run();
   EXPECT_EQ(pc.parent_block_paras, 283);  // 4,528 bytes from the PSP to the top of the stack
@@ -190,7 +190,7 @@ TEST(Install, LoadFailuresAreReportedWithTheDosText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.setup));
-    InstallPc pc;
+    ProductPc pc;
     char current = 'A';
     switch (c.setup) {
       case Setup::kStartedFromAWithCCurrent:

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -80,11 +81,13 @@ std::string LoggedTail(std::string_view tail);
 // The run's event log: the events in the order they happened.
 class EventLog {
  public:
-  void Add(Event event) {
-    events_.push_back(std::move(event));
+  // Built in place: GCC 12 at -O2 takes a moved-in variant's members for uninitialised.
+  template <typename Kind>
+  requires(!std::is_convertible_v<Kind, std::string>) void Add(Kind event) {
+    events_.emplace_back(std::in_place_type<Kind>, std::move(event));
     if (sink_) sink_(EventText(events_.back()));
   }
-  void Add(std::string notice) { Add(Event{Notice{std::move(notice)}}); }
+  void Add(std::string notice) { Add(Notice{std::move(notice)}); }
 
   const std::vector<Event>& events() const { return events_; }
   // The events as text, one line each.

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 
 namespace harness {
 namespace {
@@ -43,7 +43,7 @@ TEST(RandomKeys, NoSequenceOfKeysBreaksTheProgram) {
                                                 : pc::Adapter::kMda;
     SCOPED_TRACE("seed " + std::to_string(seed) + " adapter " +
                  std::string(pc::AdapterName(adapter)));
-    InstallPc pc(adapter);
+    ProductPc pc(adapter);
     pc.Run(RandomScript(seed, 400));
     const int code = pc.ExitCode();
     // Either QVCOPY ended with a code of the protocol, or it still waits for keys.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/install_pc.h"
+#include "harness/product_pc.h"
 #include "qvcopy/main_menu.h"
 #include "ui/keyboard.h"
 
@@ -13,7 +13,7 @@ namespace qvcopy {
 namespace {
 
 using harness::AttrIn;
-using harness::InstallPc;
+using harness::ProductPc;
 using harness::Snapshot;
 using harness::TextAt;
 
@@ -63,7 +63,7 @@ TEST(StartUp, RunsOnlyWithTheLauncherSwitch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("tail \"" + c.tail + "\"");
-    InstallPc pc;
+    ProductPc pc;
     pc.Run("!dump menu Q", "A:QVCOPY" + c.tail);
     EXPECT_FALSE(pc.keys_ran_out);
     EXPECT_EQ(pc.ExitCode(), 2);
@@ -124,7 +124,7 @@ TEST(StartUp, MainScreenOnColourAndMonochromeAdapters) {
                {pc::Adapter::kHercules, kMono}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.adapter));
-    InstallPc pc(c.adapter);
+    ProductPc pc(c.adapter);
     pc.Run("!dump menu Q");
     ExpectMainScreen(pc.snapshots.at("menu"), c.colours);
     // Quit: a cleared screen, the cursor on row 24, return code 2, and the launcher ends.
@@ -144,7 +144,7 @@ struct MenuRun {
   int menu_row = 0;
 };
 MenuRun RunMenu(const std::string& keys) {
-  InstallPc pc;
+  ProductPc pc;
   MenuRun run;
   pc.AddTestProgram([&run](qvcopy::QvCopy& q) {
     DrawMainScreen(q);
@@ -189,7 +189,7 @@ TEST(MainMenu, EveryKeyOfTheTable) {
 }
 
 TEST(MainMenu, BarMovesAndOtherKeysBeepAndShowTheirCode) {
-  InstallPc pc;
+  ProductPc pc;
   pc.Run("Down !dump down Up Up !dump up x !dump x F1 !dump f1 Esc !dump esc Esc");
   const Colours& c = kColour;
   const Snapshot& down = pc.snapshots.at("down");
@@ -216,7 +216,7 @@ TEST(MainMenu, BarMovesAndOtherKeysBeepAndShowTheirCode) {
 }
 
 TEST(MainMenu, LeavingClosesTheWindowAndPaintsTheShadowBack) {
-  InstallPc pc;
+  ProductPc pc;
   int depth_after = -1;
   pc.AddTestProgram([&depth_after](qvcopy::QvCopy& q) {
     DrawMainScreen(q);

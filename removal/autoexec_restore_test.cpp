@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
 using harness::Expected;
 using harness::Line;
-using harness::RemovalPc;
+using harness::ProductPc;
 
 // From the drive screen through the erase warning, the product in C:\QVMAIN.
 constexpr std::string_view kToErasing = "Enter Enter Enter ";
@@ -18,7 +18,7 @@ constexpr std::string_view kBatch =
 constexpr std::string_view kBackup = "PATH C:\\DOS\r\n";
 
 struct Backup {
-  RemovalPc pc;
+  ProductPc pc;
   Backup() {
     harness::WriteProductFiles(pc.c / "QVMAIN");
     harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
@@ -30,9 +30,9 @@ struct Backup {
 
 TEST(RestoreQuestion, Screen) {
   Backup b;
-  b.pc.Run(std::string(kToErasing) + "!dump question Enter");
-  harness::ExpectScreen(
-      b.pc.screens.at("question"),
+  b.pc.RunRemoval(std::string(kToErasing) + "!dump question Enter");
+  EXPECT_TRUE(harness::ScreenShows(
+      b.pc.snapshots.at("question"),
       {
           Line(2, harness::Pad("  The Quorvane program files have been removed from the system.")),
           Line(3, "  If you wish, the removal program can restore your AUTOEXEC.BAT from"),
@@ -44,14 +44,14 @@ TEST(RestoreQuestion, Screen) {
           Line(11, harness::Pad("  prompt if the AUTOEXEC.BAT has changed since Quorvane was")),
           Line(12, harness::Pad("  installed.")),
           Line(14, harness::Pad("")),
-      });
+      }));
 }
 
 TEST(RestoreQuestion, EnterOrYRestoresTheBackupOtherKeysAskAgain) {
   for (const char* keys : {"Enter", "Y", "y", "Up 7 Enter", "x Y"}) {
     SCOPED_TRACE(keys);
     Backup b;
-    b.pc.Run(std::string(kToErasing) + keys);
+    b.pc.RunRemoval(std::string(kToErasing) + keys);
     EXPECT_EQ(b.Batch(), kBackup);
     EXPECT_FALSE(b.BackupKept());
   }
@@ -59,9 +59,9 @@ TEST(RestoreQuestion, EnterOrYRestoresTheBackupOtherKeysAskAgain) {
 
 TEST(RestoreQuestion, NKeepsBothFilesAndWaitsForAKey) {
   Backup b;
-  b.pc.Run(std::string(kToErasing) + "N !dump notice x");
-  harness::ExpectScreen(
-      b.pc.screens.at("notice"),
+  b.pc.RunRemoval(std::string(kToErasing) + "N !dump notice x");
+  EXPECT_TRUE(harness::ScreenShows(
+      b.pc.snapshots.at("notice"),
       {
           Line(14, harness::Pad("")),
           Line(15, "  Your AUTOEXEC.BAT file may contain instruction(s) that execute"),
@@ -69,22 +69,22 @@ TEST(RestoreQuestion, NKeepsBothFilesAndWaitsForAKey) {
           Line(17, harness::Pad("  complete the removal of Quorvane from your system.")),
           Line(18, harness::Pad("")),
           Line(19, harness::Pad("  Press any key to continue...")),
-      });
+      }));
   EXPECT_EQ(b.Batch(), kBatch);
   EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
   // Found screen, erase warning, N.
-  EXPECT_EQ(b.pc.Tones(), 3);
+  EXPECT_EQ(b.pc.Beeps(), 3);
 }
 
 TEST(RestoreQuestion, AFailedCopyIsReportedAndKeepsTheBackup) {
   Backup b;
   b.pc.Build();
   b.pc.SetAttributes("C:\\AUTOEXEC.BAT", 0x01);
-  b.pc.Run(std::string(kToErasing) + "Y !dump updating x");
-  EXPECT_EQ(harness::BoxLines(b.pc.screens.at("updating")),
+  b.pc.RunRemoval(std::string(kToErasing) + "Y !dump updating x");
+  EXPECT_EQ(harness::BoxLines(b.pc.snapshots.at("updating")),
             (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
                                       "The AUTOEXEC.BAT file will NOT be updated."}));
-  EXPECT_EQ(b.pc.screens.at("updating").Text(17, 5, 23), "  Updating AUTOEXEC... ");
+  EXPECT_EQ(b.pc.snapshots.at("updating").Text(17, 5, 23), "  Updating AUTOEXEC... ");
   EXPECT_EQ(b.Batch(), kBatch);
   EXPECT_EQ(harness::ReadHostFile(b.pc.c / "AUTOEXEC.QV"), kBackup);
 }
@@ -128,12 +128,12 @@ TEST(RestoreQuestion, AutoexecIsTheBackupOrAsItWasWhateverFails) {
     b.pc.Build();
     for (const std::string& f : c.faults) ASSERT_EQ(b.pc.builder.files->drives().AddFault(f), "");
     // A restore ends the removal at once (Bootmoat is not installed); a report waits for a key.
-    b.pc.Run(std::string(kToErasing) + (c.box.empty() ? "Y" : "Y !dump updating x"));
+    b.pc.RunRemoval(std::string(kToErasing) + (c.box.empty() ? "Y" : "Y !dump updating x"));
     if (c.box.empty()) {
       EXPECT_EQ(b.Batch(), c.backup);
       EXPECT_FALSE(b.BackupKept());
     } else {
-      EXPECT_EQ(harness::BoxLines(b.pc.screens.at("updating")), c.box);
+      EXPECT_EQ(harness::BoxLines(b.pc.snapshots.at("updating")), c.box);
       // Erased, and the backup can be neither renamed nor copied: it stays, whole.
       if (c.faults.size() < 2) {
         EXPECT_EQ(b.Batch(), kBatch);
@@ -161,7 +161,7 @@ TEST(RestoreQuestion, WhatAStoppedRestoreLeftIsCompletedFirst) {
     Backup b;
     std::filesystem::rename(b.pc.c / "AUTOEXEC.QV", b.pc.c / "AUTOEXEC.$QR");
     if (!c.batch_there) std::filesystem::remove(b.pc.c / "AUTOEXEC.BAT");
-    b.pc.Run(std::string(kToErasing) + c.keys);
+    b.pc.RunRemoval(std::string(kToErasing) + c.keys);
     EXPECT_EQ(b.Batch(), kBackup);
     EXPECT_FALSE(b.BackupKept());
     EXPECT_FALSE(std::filesystem::exists(b.pc.c / "AUTOEXEC.$QR"));
@@ -182,7 +182,7 @@ TEST(RestoreQuestion, ABackupTheUserKeepsStaysAndACopyOfItIsPutBack) {
     if (c.stopped_after_the_copy) harness::WriteHostFile(b.pc.c / "AUTOEXEC.$QR", kBackup);
     b.pc.Build();
     b.pc.SetAttributes("C:\\AUTOEXEC.QV", c.attributes);
-    b.pc.Run(std::string(kToErasing) + "Y");
+    b.pc.RunRemoval(std::string(kToErasing) + "Y");
     EXPECT_EQ(b.Batch(), kBackup);
     EXPECT_EQ(b.pc.Attributes("C:\\AUTOEXEC.BAT"), 0x20);
     EXPECT_EQ(b.pc.Attributes("C:\\AUTOEXEC.QV"), c.attributes);
@@ -195,8 +195,8 @@ TEST(RestoreQuestion, ASearchForTheBackupThatFailsIsReportedNotTakenForNoBackup)
   Backup b;
   b.pc.Build();
   ASSERT_EQ(b.pc.builder.files->drives().AddFault("C:find:AUTOEXEC.QV:error=5"), "");
-  b.pc.Run(std::string(kToErasing) + "!dump report x");
-  EXPECT_EQ(harness::BoxLines(b.pc.screens.at("report")),
+  b.pc.RunRemoval(std::string(kToErasing) + "!dump report x");
+  EXPECT_EQ(harness::BoxLines(b.pc.snapshots.at("report")),
             (std::vector<std::string>{"Unable to access C:\\AUTOEXEC.QV",
                                       "The AUTOEXEC.BAT file will NOT be updated."}));
   EXPECT_EQ(b.Batch(), kBatch);
@@ -204,14 +204,14 @@ TEST(RestoreQuestion, ASearchForTheBackupThatFailsIsReportedNotTakenForNoBackup)
 }
 
 TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
   harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", kBatch);
   pc.Build();
-  pc.Run(std::string(kToErasing) + "!dump warning Esc x Y Space Up !dump still Enter");
-  const harness::Snapshot& s = pc.screens.at("warning");
+  pc.RunRemoval(std::string(kToErasing) + "!dump warning Esc x Y Space Up !dump still Enter");
+  const harness::Snapshot& s = pc.snapshots.at("warning");
   constexpr uint8_t kRed = harness::kRedAttr;
-  harness::ExpectScreen(
+  EXPECT_TRUE(harness::ScreenShows(
       s, {
              Expected{8, 36, "WARNING!", kRed},
              Expected{9, 12, "The removal program cannot update your AUTOEXEC.BAT file", kRed},
@@ -221,23 +221,23 @@ TEST(NoBackup, TheWarningBoxClosesOnEnterOnly) {
              Expected{14, 12, "instructions to complete the removal of Quorvane", kRed},
              Expected{15, 12, "from your system.", kRed}, Expected{17, 36, "<  OK  >", 0x0F},
              Expected{7, 11, "\xCD\xCD", kRed},  // the frame
-         });
+         }));
   for (auto [row, col] : {std::pair{19, 11}, {19, 71}, {8, 70}, {8, 71}})
     EXPECT_EQ(s.Attr(row, col), harness::kShadowAttr) << row << "," << col;
   EXPECT_EQ(s.Attr(7, 70), harness::kTextAttr);  // no shadow above the box's right edge
-  EXPECT_EQ(pc.screens.at("still").Row(8), s.Row(8));
+  EXPECT_EQ(pc.snapshots.at("still").Row(8), s.Row(8));
   // Found screen and erase warning only: the box's keys make no sound.
-  EXPECT_EQ(pc.Tones(), 2);
+  EXPECT_EQ(pc.Beeps(), 2);
   EXPECT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.BAT"), kBatch);
 }
 
 TEST(NoBackup, TheBoxLeavesTheWindowAsItWas) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
   harness::WriteHostFile(pc.c / "BMDRVR.SYS", "driver");
-  pc.Run(std::string(kToErasing) + "!dump box Enter !dump bootmoat Esc");
+  pc.RunRemoval(std::string(kToErasing) + "!dump box Enter !dump bootmoat Esc");
   // The next screen draws only its own lines: around them the window is back in its colour.
-  const harness::Snapshot& s = pc.screens.at("bootmoat");
+  const harness::Snapshot& s = pc.snapshots.at("bootmoat");
   for (int row = 7; row <= 19; ++row)
     for (int col = 10; col <= 71; ++col)
       EXPECT_EQ(s.Attr(row, col), harness::kTextAttr) << row << "," << col;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
 using harness::Line;
-using harness::RemovalPc;
+using harness::ProductPc;
 
 // Through the erasing and the WARNING box (no backup) to the Bootmoat screen.
 constexpr std::string_view kToBootmoat = "Enter Enter Enter Enter ";
@@ -25,7 +25,7 @@ const std::vector<std::string> kNotRemoved = {
 };
 
 struct WithBootmoat {
-  RemovalPc pc;
+  ProductPc pc;
   explicit WithBootmoat(char product_drive = 'C') {
     const auto drive = product_drive == 'C' ? pc.c : pc.builder.Drive(product_drive);
     harness::WriteProductFiles(drive / "QVMAIN");
@@ -34,17 +34,17 @@ struct WithBootmoat {
 };
 
 TEST(Bootmoat, WithoutTheDriverTheRemovalEndsWithItsNote) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
-  EXPECT_EQ(pc.Run("Enter Enter Enter Enter"), 2);
+  EXPECT_EQ(pc.RunRemoval("Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BottomLines(4),
             (std::vector<std::string>{
                 "The Quorvane program files have been removed from the system.", "",
                 "Note: The hard disk protection program (BMOAT) does not appear to",
                 "be installed on the system, so no action was taken to remove it."}));
   // The lines are printed in light grey on black, on a cleared screen.
-  EXPECT_EQ(harness::CellAttr(*pc.machine, 22, 1), 0x07);
-  EXPECT_EQ(harness::CellAttr(*pc.machine, 2, 40), 0x07);
+  EXPECT_EQ(harness::CellAttr(pc.machine(), 22, 1), 0x07);
+  EXPECT_EQ(harness::CellAttr(pc.machine(), 2, 40), 0x07);
   EXPECT_EQ(harness::TrimRight(pc.Row(2)), "");
 }
 
@@ -52,10 +52,10 @@ TEST(Bootmoat, ASearchForTheDriverThatFailsAsksInsteadOfSayingItIsNotInstalled) 
   WithBootmoat w;
   w.pc.Build();
   ASSERT_EQ(w.pc.builder.files->drives().AddFault("C:find:BMDRVR.SYS:error=5"), "");
-  EXPECT_EQ(
-      w.pc.Run(std::string(kToBootmoat) + "!dump bootmoat Enter" + w.pc.InsertBootmoat() + "x"),
-      195);
-  EXPECT_EQ(harness::TrimRight(w.pc.screens.at("bootmoat").Text(5, 5, 70)),
+  EXPECT_EQ(w.pc.RunRemoval(std::string(kToBootmoat) + "!dump bootmoat Enter" +
+                            w.pc.InsertBootmoat() + "x"),
+            195);
+  EXPECT_EQ(harness::TrimRight(w.pc.snapshots.at("bootmoat").Text(5, 5, 70)),
             "  The removal program will uninstall the hard disk protection");
 }
 
@@ -63,11 +63,11 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
   WithBootmoat w;
   // QVCOPY itself, so that the screen it leaves is there to see.
   const int code =
-      w.pc.RunQvcopy(std::string(kToBootmoat) + "!dump bootmoat x Tab !dump still Enter " +
-                     "!dump insert" + w.pc.InsertBootmoat() + "x");
+      w.pc.RunRemovalInQvcopy(std::string(kToBootmoat) + "!dump bootmoat x Tab !dump still Enter " +
+                              "!dump insert" + w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
-  const harness::Snapshot& b = w.pc.screens.at("bootmoat");
-  harness::ExpectScreen(
+  const harness::Snapshot& b = w.pc.snapshots.at("bootmoat");
+  EXPECT_TRUE(harness::ScreenShows(
       b, {
              Line(2, harness::Pad("  The removal program will uninstall the hard disk protection")),
              Line(3, harness::Pad("  program, Bootmoat, from your system.")),
@@ -77,61 +77,62 @@ TEST(Bootmoat, TheTwoScreensAndTheHandOffCode) {
              Line(8, harness::Pad("     To cancel this removal process and return to DOS:")),
              Line(9, harness::Pad("        - press the ESCAPE key")),
              Line(10, harness::Pad("")),
-         });
+         }));
   // Other keys on the Bootmoat screen change nothing and make no sound.
-  EXPECT_EQ(w.pc.screens.at("still").Rows(), b.Rows());
-  harness::ExpectScreen(
-      w.pc.screens.at("insert"),
+  EXPECT_EQ(w.pc.snapshots.at("still").Rows(), b.Rows());
+  EXPECT_TRUE(harness::ScreenShows(
+      w.pc.snapshots.at("insert"),
       {
           Line(2, harness::Pad("  Insert this system's BMOAT INSTALLATION DISK in Drive A: ")),
           Line(3, harness::Pad("  Press a key to continue...")),
           Line(4, harness::Pad("")),
           Line(5, harness::Pad("")),
           Line(6, harness::Pad("")),
-      });
+      }));
   // The screen stays for the launcher, with the cursor on the last row.
   EXPECT_EQ(harness::TrimRight(w.pc.Row(8).substr(4, 70)), "  Loading... please wait");
   EXPECT_EQ(harness::TrimRight(w.pc.Row(5).substr(4, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
-  auto [row, col] = w.pc.machine->video().CursorPos(w.pc.machine->video().active_page());
+  auto [row, col] = w.pc.machine().video().CursorPos(w.pc.machine().video().active_page());
   EXPECT_EQ(row + 1, 25);
   EXPECT_EQ(col + 1, 1);
-  EXPECT_EQ(w.pc.Tones(), 2);  // the found screen and the erase warning
+  EXPECT_EQ(w.pc.Beeps(), 2);  // the found screen and the erase warning
 }
 
 TEST(Bootmoat, TheCodeNamesTheProductsDriveAndTheTestStaysOnC) {
   WithBootmoat w('D');
-  EXPECT_EQ(w.pc.Run("D Enter Enter Enter Enter Enter" + w.pc.InsertBootmoat() + "Enter"), 196);
+  EXPECT_EQ(w.pc.RunRemoval("D Enter Enter Enter Enter Enter" + w.pc.InsertBootmoat() + "Enter"),
+            196);
   EXPECT_FALSE(std::filesystem::exists(w.pc.builder.ConfigOf('D').path / "QVMAIN" / "QV.EXE"));
   EXPECT_EQ(w.pc.BmoatTails(), std::vector<std::string>{"/BMR=D"});
 }
 
 TEST(Bootmoat, ADriverOnlyOnTheProductsDriveDoesNotCount) {
-  RemovalPc pc;
+  ProductPc pc;
   const auto d = pc.builder.Drive('D');
   harness::WriteProductFiles(d / "QVMAIN");
   harness::WriteHostFile(d / "BMDRVR.SYS", "driver");
-  EXPECT_EQ(pc.Run("D Enter Enter Enter Enter"), 2);
+  EXPECT_EQ(pc.RunRemoval("D Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BottomLines(4).back(),
             "be installed on the system, so no action was taken to remove it.");
 }
 
 TEST(Bootmoat, WithoutTheDiskEachKeyBeepsAndAsksAgain) {
   WithBootmoat w;
-  const int code = w.pc.Run(std::string(kToBootmoat) + "Enter x !dump again Space" +
-                            w.pc.InsertBootmoat() + "x");
+  const int code = w.pc.RunRemoval(std::string(kToBootmoat) + "Enter x !dump again Space" +
+                                   w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
-  EXPECT_EQ(harness::TrimRight(w.pc.screens.at("again").Text(5, 5, 70)),
+  EXPECT_EQ(harness::TrimRight(w.pc.snapshots.at("again").Text(5, 5, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
-  EXPECT_EQ(w.pc.Tones(), 2 + 2);
+  EXPECT_EQ(w.pc.Beeps(), 2 + 2);
 }
 
 TEST(Bootmoat, AnEmptyDriveIsAskedForAgainWithoutADosPrompt) {
   WithBootmoat w;
-  const int code = w.pc.Run(std::string(kToBootmoat) + "Enter\n!eject A:\nx !dump empty " +
-                            w.pc.InsertBootmoat() + "x");
+  const int code = w.pc.RunRemoval(std::string(kToBootmoat) + "Enter\n!eject A:\nx !dump empty " +
+                                   w.pc.InsertBootmoat() + "x");
   EXPECT_EQ(code, 195);
-  EXPECT_EQ(harness::TrimRight(w.pc.screens.at("empty").Text(5, 5, 70)),
+  EXPECT_EQ(harness::TrimRight(w.pc.snapshots.at("empty").Text(5, 5, 70)),
             "  Insert this system's BMOAT INSTALLATION DISK in Drive A:");
 }
 
@@ -139,7 +140,7 @@ TEST(Bootmoat, EscOnEitherScreenIsTheNotRemovedExitOnTheProductsDrive) {
   for (const char* keys : {"Esc", "Enter Esc", "Enter x Esc"}) {
     SCOPED_TRACE(keys);
     WithBootmoat w('D');
-    const int code = w.pc.Run(std::string("D Enter Enter Enter Enter ") + keys);
+    const int code = w.pc.RunRemoval(std::string("D Enter Enter Enter Enter ") + keys);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(w.pc.BottomLines(kNotRemoved.size()), kNotRemoved);
     EXPECT_EQ(w.pc.CurrentDrive(), 'D');

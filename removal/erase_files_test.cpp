@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
 using harness::Line;
-using harness::RemovalPc;
+using harness::ProductPc;
 
 // From the drive screen to the erase warning, the product in C:\QVMAIN.
 constexpr std::string_view kToWarning = "Enter Enter ";
@@ -18,12 +18,12 @@ constexpr std::string_view kAfterErasing = "Enter ";
 using harness::HostNames;
 
 TEST(EraseWarning, ScreenAndKeys) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
-  const int code = pc.Run(std::string(kToWarning) + "!dump warning x Up !dump again Esc");
+  const int code = pc.RunRemoval(std::string(kToWarning) + "!dump warning x Up !dump again Esc");
   EXPECT_EQ(code, 2);
-  const harness::Snapshot& s = pc.screens.at("warning");
-  harness::ExpectScreen(
+  const harness::Snapshot& s = pc.snapshots.at("warning");
+  EXPECT_TRUE(harness::ScreenShows(
       s, {
              Line(2, harness::Pad("  All files in C:\\QVMAIN are about to be ERASED!")),
              Line(3, harness::Pad("")),
@@ -32,25 +32,25 @@ TEST(EraseWarning, ScreenAndKeys) {
              Line(7, harness::Pad("  To cancel this removal process and return to DOS:")),
              Line(8, harness::Pad("     - press the ESCAPE key")),
              Line(12, harness::Pad("")),
-         });
+         }));
   // The found screen's beep, the warning's, one for each other key and one for Esc.
-  EXPECT_EQ(pc.Tones(), 5);
+  EXPECT_EQ(pc.Beeps(), 5);
   EXPECT_EQ(harness::TrimRight(pc.Row(24)), "ESC EXIT");
   EXPECT_EQ(HostNames(pc.c / "QVMAIN").size(), 10u);  // nothing erased
 }
 
 TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
-  RemovalPc pc;
+  ProductPc pc;
   const auto dir = pc.c / "QVMAIN";
   for (const char* name : {"QVMAIN.EXE", "QVSAVE.SCR", "QVLOG", "QVPASS", "LETTER.TXT"})
     harness::WriteHostFile(dir / name, name);
   harness::WriteHostFile(dir / "SUB" / "QV.EXE", "user's own");
   harness::WriteHostFile(pc.c / "QV.EXE", "not in the directory");
   pc.Build();
-  harness::RowWatcher watcher(*pc.machine, 12, 30, 22);
-  pc.machine->memory().SetVideoObserver(&watcher);
-  EXPECT_EQ(pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing)), 2);
-  pc.machine->memory().SetVideoObserver(&pc.machine->video());
+  harness::RowWatcher watcher(pc.machine(), 12, 30, 22);
+  pc.machine().memory().SetVideoObserver(&watcher);
+  EXPECT_EQ(pc.RunRemoval(std::string(kToWarning) + "Enter " + std::string(kAfterErasing)), 2);
+  pc.machine().memory().SetVideoObserver(&pc.machine().video());
 
   std::vector<std::string> announced;
   for (const std::string& text : watcher.Finished())
@@ -63,23 +63,23 @@ TEST(Erasing, OnlyThePresentProductFilesGoAnnouncedInListOrderQvpassLast) {
 }
 
 TEST(Erasing, FromTheRootOnlyTheProductFilesGo) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c);
   harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   harness::WriteHostFile(pc.c / "DOS" / "QV.EXE", "the user's");
-  pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
+  pc.RunRemoval(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
   EXPECT_EQ(HostNames(pc.c), (std::vector<std::string>{"AUTOEXEC.BAT", "DOS"}));
   EXPECT_TRUE(std::filesystem::exists(pc.c / "DOS" / "QV.EXE"));
 }
 
 TEST(Erasing, ReadOnlyHiddenAndSystemProductFilesAreErasedToo) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
   pc.Build();
   pc.SetAttributes("C:\\QVMAIN\\QVMAIN.EXE", 0x02);
   pc.SetAttributes("C:\\QVMAIN\\QV.EXE", 0x01);
   pc.SetAttributes("C:\\QVMAIN\\QVPASS", 0x07);
-  pc.Run(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
+  pc.RunRemoval(std::string(kToWarning) + "Enter " + std::string(kAfterErasing));
   EXPECT_TRUE(std::filesystem::is_empty(pc.c / "QVMAIN"));
   EXPECT_EQ(pc.BottomLines(4).front(),
             "The Quorvane program files have been removed from the system.");
@@ -100,17 +100,17 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
   };
   for (const auto& [fault, reason] : cases) {
     SCOPED_TRACE(fault);
-    RemovalPc pc;
+    ProductPc pc;
     harness::WriteProductFiles(pc.c / "QVMAIN");
     harness::WriteHostFile(pc.c / "AUTOEXEC.QV", "PATH C:\\DOS\r\n");
     pc.Build();
     ASSERT_EQ(pc.builder.files->file_system().drives().AddFault(fault), "");
-    pc.Run(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
-    EXPECT_EQ(harness::BoxLines(pc.screens.at("problem")),
+    pc.RunRemoval(std::string(kToWarning) + "Enter !dump problem x !dump restore N x");
+    EXPECT_EQ(harness::BoxLines(pc.snapshots.at("problem")),
               (std::vector<std::string>{"Unable to erase QVLOG.", std::string(reason),
                                         "Please delete it after the removal."}));
     EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"QVLOG"}));
-    EXPECT_EQ(harness::TrimRight(pc.screens.at("restore").Text(5, 5, 70)),
+    EXPECT_EQ(harness::TrimRight(pc.snapshots.at("restore").Text(5, 5, 70)),
               "  Some of the Quorvane program files could not be removed.");
     EXPECT_EQ(pc.BottomLines(4).front(),
               "Some of the Quorvane program files could not be removed.");
@@ -119,7 +119,7 @@ TEST(Erasing, AFileThatCannotBeErasedIsReportedAndNotPassedOver) {
 
 // The target directory may lie on a drive that the drive screen did not check.
 TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
   pc::DriveConfig d;
   d.path = pc.builder.Folder("d");
@@ -127,15 +127,15 @@ TEST(Erasing, AWriteProtectedDriveGivesReportsNotDosPrompts) {
   harness::WriteHostFile(d.path / "QV" / "QVMAIN.EXE", "QVMAIN");
   harness::WriteHostFile(d.path / "QV" / "QVPASS", "QVPASS");
   pc.builder.Configure('D', d);
-  pc.Run("Enter " + harness::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
-         std::string(kAfterErasing));
-  EXPECT_EQ(harness::BoxLines(pc.screens.at("first")),
+  pc.RunRemoval("Enter " + harness::Retype("D:\\QV") + "Enter Enter !dump first x !dump second x " +
+                std::string(kAfterErasing));
+  EXPECT_EQ(harness::BoxLines(pc.snapshots.at("first")),
             (std::vector<std::string>{"Unable to erase QVMAIN.EXE", "Write protect violation",
                                       "Please delete it after the removal."}));
-  EXPECT_EQ(harness::BoxLines(pc.screens.at("second")).front(), "Unable to erase QVPASS.");
+  EXPECT_EQ(harness::BoxLines(pc.snapshots.at("second")).front(), "Unable to erase QVPASS.");
   EXPECT_EQ(HostNames(d.path / "QV"), (std::vector<std::string>{"QVMAIN.EXE", "QVPASS"}));
   for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(pc.screens.at("first").Row(row).find("Abort"), std::string::npos) << row;
+    EXPECT_EQ(pc.snapshots.at("first").Row(row).find("Abort"), std::string::npos) << row;
 }
 
 }  // namespace

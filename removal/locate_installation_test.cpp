@@ -2,22 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
 using harness::Expected;
 using harness::Line;
-using harness::RemovalPc;
+using harness::ProductPc;
 
 constexpr uint8_t kCancelCode = 2;
 
 TEST(RemovalScreen, DriveScreenOnTheRemovalScreen) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
-  pc.Run("!dump drive Esc");
-  const harness::Snapshot& s = pc.screens.at("drive");
+  pc.RunRemoval("!dump drive Esc");
+  const harness::Snapshot& s = pc.snapshots.at("drive");
   EXPECT_EQ(s.Row(1),
             std::string(17, ' ') + "Quorvane (Version 2.0) Removal Program" + std::string(25, ' '));
   EXPECT_EQ(s.Row(25), std::string(80, ' '));
@@ -30,25 +30,26 @@ TEST(RemovalScreen, DriveScreenOnTheRemovalScreen) {
   EXPECT_EQ(s.Attr(23, 75), harness::kTextAttr);
   for (auto [row, col] : {std::pair{24, 5}, {24, 77}, {4, 76}, {4, 77}, {23, 77}})
     EXPECT_EQ(s.Attr(row, col), harness::kShadowAttr) << row << "," << col;
-  harness::ExpectScreen(s, {
-                               Line(2, "  Please specify which hard drive contains the Quorvane"),
-                               Line(3, "  program files."),
-                               Line(5, "     To accept the hard drive displayed:"),
-                               Line(6, "        - press the ENTER key"),
-                               Line(8, "     To specify a different hard drive:"),
-                               Line(9, "        - type the new drive letter (example: D:)"),
-                               Line(10, "        - press the ENTER key"),
-                               Line(14, "     To cancel this removal process and return to DOS:"),
-                               Line(15, "        - press the ESCAPE key"),
-                               Expected{15, 39, " C: ", harness::kBarAttr},
-                           });
+  EXPECT_TRUE(harness::ScreenShows(
+      s, {
+             Line(2, "  Please specify which hard drive contains the Quorvane"),
+             Line(3, "  program files."),
+             Line(5, "     To accept the hard drive displayed:"),
+             Line(6, "        - press the ENTER key"),
+             Line(8, "     To specify a different hard drive:"),
+             Line(9, "        - type the new drive letter (example: D:)"),
+             Line(10, "        - press the ENTER key"),
+             Line(14, "     To cancel this removal process and return to DOS:"),
+             Line(15, "        - press the ESCAPE key"),
+             Expected{15, 39, " C: ", harness::kBarAttr},
+         }));
 }
 
 TEST(RemovalScreen, EscInTheDriveFieldIsTheCancelExitWithoutABeep) {
-  RemovalPc pc;
-  EXPECT_EQ(pc.Run("Esc"), kCancelCode);
+  ProductPc pc;
+  EXPECT_EQ(pc.RunRemoval("Esc"), kCancelCode);
   EXPECT_EQ(harness::TrimRight(pc.Row(24)), "ESC EXIT");
-  EXPECT_EQ(pc.Tones(), 0);
+  EXPECT_EQ(pc.Beeps(), 0);
 }
 
 // Each drive check, in order, with its message; the field is resumed after the message.
@@ -96,7 +97,7 @@ TEST(DriveChecks, EachFailureReportsItsLinesAndResumesTheField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemovalPc pc;
+    ProductPc pc;
     harness::WriteProductFiles(pc.c / "QVMAIN");
     pc.builder.Drive('D');
     pc.builder.ConfigOf('E').write_protected = true;
@@ -105,22 +106,22 @@ TEST(DriveChecks, EachFailureReportsItsLinesAndResumesTheField) {
     pc.builder.Configure('F', empty_floppy);
     pc.Build(c.current);
     // QVCOPY itself, which may then start on drive C.
-    const int code = pc.RunQvcopy(std::string(c.keys) + " !dump box x !dump back Esc");
+    const int code = pc.RunRemovalInQvcopy(std::string(c.keys) + " !dump box x !dump back Esc");
     EXPECT_EQ(code, kCancelCode);
-    EXPECT_EQ(harness::BoxLines(pc.screens.at("box")), c.lines);
-    EXPECT_EQ(pc.screens.at("box").Text(10, 36, 8), "PROBLEM!");
+    EXPECT_EQ(harness::BoxLines(pc.snapshots.at("box")), c.lines);
+    EXPECT_EQ(pc.snapshots.at("box").Text(10, 36, 8), "PROBLEM!");
     // Back in the drive field, the screen as it was under the box.
-    const harness::Snapshot& back = pc.screens.at("back");
-    harness::ExpectScreen(back, {Line(8, "     To specify a different hard drive:"),
-                                 Expected{15, 39, " ", harness::kBarAttr},
-                                 Expected{15, 40, c.field, harness::kBarAttr},
-                                 Expected{15, 41, ": ", harness::kBarAttr}});
-    EXPECT_GE(pc.Tones(), 1);
+    const harness::Snapshot& back = pc.snapshots.at("back");
+    EXPECT_TRUE(harness::ScreenShows(back, {Line(8, "     To specify a different hard drive:"),
+                                            Expected{15, 39, " ", harness::kBarAttr},
+                                            Expected{15, 40, c.field, harness::kBarAttr},
+                                            Expected{15, 41, ": ", harness::kBarAttr}}));
+    EXPECT_GE(pc.Beeps(), 1);
   }
 }
 
 TEST(DriveChecks, AFailedSearchKeepsTheLetterTheCurrentDriveAndDirectory) {
-  RemovalPc pc;
+  ProductPc pc;
   pc.builder.Drive('D');
   std::filesystem::create_directories(pc.c / "DATA" / "SUB");
   harness::WriteProductFiles(pc.c / "QVMAIN");
@@ -129,46 +130,46 @@ TEST(DriveChecks, AFailedSearchKeepsTheLetterTheCurrentDriveAndDirectory) {
   std::filesystem::create_directories(pc.builder.files->file_system().drives().Find(3)->path() /
                                       "WORK");
   ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("D:\\WORK").ok());
-  pc.Run("D Enter x !dump back Esc");
-  EXPECT_EQ(pc.screens.at("back").Text(15, 40, 1), "D");
+  pc.RunRemoval("D Enter x !dump back Esc");
+  EXPECT_EQ(pc.snapshots.at("back").Text(15, 40, 1), "D");
   EXPECT_EQ(pc.CurrentDrive(), 'A');
   EXPECT_EQ(pc.builder.files->file_system().CurrentDirectoryText(3).value_or("?"), "WORK");
 }
 
 TEST(DriveChecks, ASuccessfulSearchPutsTheDriveAndDirectoryBack) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
   std::filesystem::create_directories(pc.c / "DATA");
   pc.Build('A');
   ASSERT_TRUE(pc.builder.files->file_system().ChangeDirectory("C:\\DATA").ok());
-  pc.Run("Enter !dump found Esc");
+  pc.RunRemoval("Enter !dump found Esc");
   EXPECT_EQ(pc.CurrentDrive(), 'A');
   EXPECT_EQ(pc.builder.files->file_system().CurrentDirectoryText(2).value_or("?"), "DATA");
 }
 
 TEST(FoundScreen, ShowsTheFoundDirectoryAndEditsIt) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
-  EXPECT_EQ(pc.Run("Enter !dump found Esc"), kCancelCode);
-  const harness::Snapshot& s = pc.screens.at("found");
-  harness::ExpectScreen(s,
-                        {
-                            Line(2, "  Quorvane appears to be installed on your hard disk in the"),
-                            Line(3, "  C:\\QVMAIN directory."),
-                            Line(5, "  To remove Quorvane from this drive and directory:"),
-                            Line(6, "     - press the ENTER key"),
-                            Line(8, "  To specify a different directory:"),
-                            Line(9, "     - type the new directory name (example: C:\\QV)"),
-                            Line(10, "     - press the ENTER key"),
-                            Line(14, "  To cancel this removal process and return to DOS:"),
-                            Line(15, "     - press the ESCAPE key"),
-                            Expected{15, 7, "C:\\QVMAIN" + std::string(56, ' '), harness::kBarAttr},
-                        });
+  EXPECT_EQ(pc.RunRemoval("Enter !dump found Esc"), kCancelCode);
+  const harness::Snapshot& s = pc.snapshots.at("found");
+  EXPECT_TRUE(harness::ScreenShows(
+      s, {
+             Line(2, "  Quorvane appears to be installed on your hard disk in the"),
+             Line(3, "  C:\\QVMAIN directory."),
+             Line(5, "  To remove Quorvane from this drive and directory:"),
+             Line(6, "     - press the ENTER key"),
+             Line(8, "  To specify a different directory:"),
+             Line(9, "     - type the new directory name (example: C:\\QV)"),
+             Line(10, "     - press the ENTER key"),
+             Line(14, "  To cancel this removal process and return to DOS:"),
+             Line(15, "     - press the ESCAPE key"),
+             Expected{15, 7, "C:\\QVMAIN" + std::string(56, ' '), harness::kBarAttr},
+         }));
   // Nothing of the drive screen's longer lines is left behind.
   EXPECT_EQ(s.Text(18, 5, 70), harness::Pad("     - press the ESCAPE key"));
   EXPECT_EQ(s.Text(17, 5, 70), harness::Pad("  To cancel this removal process and return to DOS:"));
   EXPECT_EQ(harness::TrimRight(pc.Row(24)), "ESC EXIT");
-  EXPECT_EQ(pc.Tones(), 1);  // the found screen's beep; Esc here has none
+  EXPECT_EQ(pc.Beeps(), 1);  // the found screen's beep; Esc here has none
 }
 
 TEST(DirectoryChecks, EachFailureReportsItsLines) {
@@ -189,18 +190,18 @@ TEST(DirectoryChecks, EachFailureReportsItsLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    RemovalPc pc;
+    ProductPc pc;
     harness::WriteProductFiles(pc.c / "QVMAIN");
     std::filesystem::create_directories(pc.c / "DATA");
     pc::DriveConfig empty_floppy;
     empty_floppy.kind = pc::DriveKind::kFloppy;
     pc.builder.Configure('B', empty_floppy);
     const int code =
-        pc.Run("Enter " + harness::Retype(c.entry) + "Enter !dump box x !dump back Esc");
+        pc.RunRemoval("Enter " + harness::Retype(c.entry) + "Enter !dump box x !dump back Esc");
     EXPECT_EQ(code, kCancelCode);
-    EXPECT_EQ(harness::BoxLines(pc.screens.at("box")), c.lines);
+    EXPECT_EQ(harness::BoxLines(pc.snapshots.at("box")), c.lines);
     // The entry stays in the field as typed.
-    EXPECT_EQ(harness::TrimRight(pc.screens.at("back").Text(15, 7, 65)), c.entry);
+    EXPECT_EQ(harness::TrimRight(pc.snapshots.at("back").Text(15, 7, 65)), c.entry);
   }
 }
 
@@ -219,11 +220,11 @@ TEST(DirectoryChecks, ATrailingBackslashOrTheRootPasses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    RemovalPc pc;
+    ProductPc pc;
     harness::WriteProductFiles(pc.c / "QVMAIN");
     harness::WriteHostFile(pc.c / c.product_dir / "QVMAIN.EXE", "QVMAIN");
-    pc.Run("Enter " + harness::Retype(c.entry) + "Enter !dump warning Esc");
-    EXPECT_EQ(harness::TrimRight(pc.screens.at("warning").Text(5, 5, 70)),
+    pc.RunRemoval("Enter " + harness::Retype(c.entry) + "Enter !dump warning Esc");
+    EXPECT_EQ(harness::TrimRight(pc.snapshots.at("warning").Text(5, 5, 70)),
               "  All files in " + std::string(c.shown) + " are about to be ERASED!");
   }
 }

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
-using harness::RemovalPc;
+using harness::ProductPc;
 
 constexpr std::string_view kBatch = "PATH C:\\DOS\r\nPROMPT $P$G\r\n";
 
@@ -20,7 +20,7 @@ std::string ToAutoexecQuestion(std::string_view path = {}) {
 }
 
 struct Installed {
-  RemovalPc pc;
+  ProductPc pc;
   explicit Installed(std::string_view install_keys, std::string_view batch = kBatch) {
     harness::WriteHostFile(pc.c / "AUTOEXEC.BAT", batch);
     pc.builder.Drive('D');
@@ -35,17 +35,17 @@ struct Installed {
 using harness::HostNames;
 
 TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
-  RemovalPc probe;  // for the Bootmoat disk's script line
+  ProductPc probe;  // for the Bootmoat disk's script line
   Installed i(ToAutoexecQuestion() + "Y Enter" + probe.InsertBootmoat() + "Enter");
-  RemovalPc& pc = i.pc;
-  ASSERT_EQ(pc.QvcopyCode(), 131);
+  ProductPc& pc = i.pc;
+  ASSERT_EQ(pc.ExitCode(), 131);
   ASSERT_TRUE(std::filesystem::exists(pc.c / "BMDRVR.SYS"));
   ASSERT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.QV"), kBatch);
   ASSERT_NE(i.Batch(), kBatch);
   harness::WriteHostFile(pc.c / "QVMAIN" / "QVPASS", "kept by the product");
   harness::WriteHostFile(pc.c / "QVMAIN" / "MYNOTES.TXT", "the user's");
 
-  EXPECT_EQ(pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
+  EXPECT_EQ(pc.RunRemoval("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
   EXPECT_EQ(HostNames(pc.c / "QVMAIN"), (std::vector<std::string>{"MYNOTES.TXT"}));
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_FALSE(std::filesystem::exists(pc.c / "AUTOEXEC.QV"));
@@ -57,28 +57,28 @@ TEST(WholeRemoval, AfterAnInstallationByTheInstallationDialogue) {
 // An empty AUTOEXEC.BAT is saved as an empty AUTOEXEC.QV, and the removal puts it back: the
 // start-up lines go.
 TEST(WholeRemoval, AnEmptyAutoexecIsPutBackEmpty) {
-  RemovalPc probe;
+  ProductPc probe;
   Installed i(ToAutoexecQuestion() + "Y Enter" + probe.InsertBootmoat() + "Enter", "");
-  RemovalPc& pc = i.pc;
+  ProductPc& pc = i.pc;
   ASSERT_EQ(harness::ReadHostFile(pc.c / "AUTOEXEC.QV"), "");
   ASSERT_EQ(i.Batch(), "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\n");
-  EXPECT_EQ(pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
+  EXPECT_EQ(pc.RunRemoval("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 195);
   EXPECT_TRUE(std::filesystem::exists(pc.c / "AUTOEXEC.BAT"));
   EXPECT_EQ(i.Batch(), "");
   EXPECT_FALSE(std::filesystem::exists(pc.c / "AUTOEXEC.QV"));
 }
 
 TEST(WholeRemoval, WithoutABackupTheWarningBoxWaitsForEnter) {
-  RemovalPc probe;
+  ProductPc probe;
   // N at the AUTOEXEC.BAT question: no backup, AUTOEXEC.BAT as it was.
   Installed i(ToAutoexecQuestion() + "N x Enter" + probe.InsertBootmoat() + "Enter");
-  RemovalPc& pc = i.pc;
+  ProductPc& pc = i.pc;
   ASSERT_FALSE(std::filesystem::exists(pc.c / "AUTOEXEC.QV"));
-  EXPECT_EQ(pc.Run("Enter Enter Enter !dump box Esc x Y !dump still Enter Enter" +
-                   pc.InsertBootmoat() + "x"),
+  EXPECT_EQ(pc.RunRemoval("Enter Enter Enter !dump box Esc x Y !dump still Enter Enter" +
+                          pc.InsertBootmoat() + "x"),
             195);
   for (const char* name : {"box", "still"})
-    EXPECT_EQ(pc.screens.at(name).Text(8, 36, 8), "WARNING!") << name;
+    EXPECT_EQ(pc.snapshots.at(name).Text(8, 36, 8), "WARNING!") << name;
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_EQ(HostNames(pc.c / "QVMAIN"), std::vector<std::string>{});
   EXPECT_EQ(pc.BmoatTails().back(), "/BMR=C");
@@ -87,9 +87,9 @@ TEST(WholeRemoval, WithoutABackupTheWarningBoxWaitsForEnter) {
 TEST(WholeRemoval, WithoutBootmoatsDriverTheLauncherStartsNothing) {
   // Esc on the installation's Bootmoat screen: Bootmoat is not installed.
   Installed i(ToAutoexecQuestion() + "Y Esc");
-  RemovalPc& pc = i.pc;
+  ProductPc& pc = i.pc;
   ASSERT_FALSE(std::filesystem::exists(pc.c / "BMDRVR.SYS"));
-  EXPECT_EQ(pc.Run("Enter Enter Enter Enter"), 2);
+  EXPECT_EQ(pc.RunRemoval("Enter Enter Enter Enter"), 2);
   EXPECT_EQ(pc.BmoatTails(), std::vector<std::string>{});
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_EQ(HostNames(pc.c / "QVMAIN"), std::vector<std::string>{});
@@ -101,14 +101,16 @@ TEST(WholeRemoval, WithoutBootmoatsDriverTheLauncherStartsNothing) {
 }
 
 TEST(WholeRemoval, AProductDirectoryOnDriveD) {
-  RemovalPc probe;
+  ProductPc probe;
   Installed i(ToAutoexecQuestion("D:\\QVMAIN") + "Y Enter" + probe.InsertBootmoat() + "Enter");
-  RemovalPc& pc = i.pc;
+  ProductPc& pc = i.pc;
   const auto d = pc.builder.ConfigOf('D').path;
-  ASSERT_EQ(pc.QvcopyCode(), 132);
+  ASSERT_EQ(pc.ExitCode(), 132);
   ASSERT_TRUE(std::filesystem::exists(d / "QVMAIN" / "QVMAIN.EXE"));
-  EXPECT_EQ(pc.Run("D Enter !dump found Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"), 196);
-  EXPECT_EQ(harness::TrimRight(pc.screens.at("found").Text(6, 5, 70)), "  D:\\QVMAIN directory.");
+  EXPECT_EQ(
+      pc.RunRemoval("D Enter !dump found Enter Enter Enter Enter" + pc.InsertBootmoat() + "x"),
+      196);
+  EXPECT_EQ(harness::TrimRight(pc.snapshots.at("found").Text(6, 5, 70)), "  D:\\QVMAIN directory.");
   EXPECT_EQ(HostNames(d / "QVMAIN"), std::vector<std::string>{});
   EXPECT_EQ(i.Batch(), kBatch);
   EXPECT_EQ(pc.BmoatTails(), (std::vector<std::string>{"/BMI=D", "/BMR=D"}));

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
-using harness::RemovalPc;
+using harness::ProductPc;
 
 // The directory the found screen names, or the first line of the PROBLEM! box.
-std::string FoundOrProblem(RemovalPc& pc) {
+std::string FoundOrProblem(ProductPc& pc) {
   pc.keys_may_remain = true;  // the found screen ends at the first Esc, the box needs two
-  pc.Run("Enter !dump after Esc Esc");
-  const harness::Snapshot& s = pc.screens.at("after");
+  pc.RunRemoval("Enter !dump after Esc Esc");
+  const harness::Snapshot& s = pc.snapshots.at("after");
   const std::vector<std::string> box = harness::BoxLines(s);
   if (s.Text(10, 36, 8) == "PROBLEM!") return box.empty() ? "" : box.front();
   return harness::Trim(s.Text(6, 5, 70));
@@ -65,7 +65,7 @@ TEST(ScanDir, FindsTheFirstDirectoryInDepthFirstDirectoryOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemovalPc pc;
+    ProductPc pc;
     for (const char* dir : c.product_dirs) harness::WriteProductFiles(pc.c / dir);
     if (c.product_dirs.empty()) std::filesystem::create_directories(pc.c / "D" / "QVMAIN.EXE");
     pc.Build();
@@ -75,7 +75,7 @@ TEST(ScanDir, FindsTheFirstDirectoryInDepthFirstDirectoryOrder) {
 }
 
 // C:\LEVEL1\LEVEL2\LEVEL3\LEVEL4\L5\L6\L7\L8\L9: nine levels below the root.
-std::filesystem::path DeepTree(RemovalPc& pc, int levels) {
+std::filesystem::path DeepTree(ProductPc& pc, int levels) {
   std::filesystem::path p = pc.c;
   for (int i = 1; i <= levels; ++i) p /= (i <= 4 ? "LEVEL" : "L") + std::to_string(i);
   std::filesystem::create_directories(p);
@@ -83,26 +83,26 @@ std::filesystem::path DeepTree(RemovalPc& pc, int levels) {
 }
 
 TEST(ScanDir, SearchesEightLevelsBelowTheRootAndNoDeeper) {
-  RemovalPc eight;
+  ProductPc eight;
   harness::WriteProductFiles(DeepTree(eight, 8));
   EXPECT_EQ(FoundOrProblem(eight), "C:\\LEVEL1\\LEVEL2\\LEVEL3\\LEVEL4\\L5\\L6\\L7\\L8 directory.");
 
-  RemovalPc nine;
+  ProductPc nine;
   harness::WriteProductFiles(DeepTree(nine, 9));
   EXPECT_EQ(FoundOrProblem(nine), "Quorvane not found in drive C:");
 }
 
 TEST(ScanDir, TheScanLineShowsEachPathCutTo33CharactersAndTooManyLevels) {
-  RemovalPc pc;
+  ProductPc pc;
   DeepTree(pc, 10);
   std::filesystem::create_directories(pc.c / "LEVEL1" / "LEVEL2" / "LEVEL3" / "LEVEL4" / "L5" /
                                       "L6" / "L7" / "L8" / "SIBLING");
   std::filesystem::create_directories(pc.c / "ZZ");
   pc.Build();
-  harness::RowWatcher watcher(*pc.machine, 13, 23, 35);
-  pc.machine->memory().SetVideoObserver(&watcher);
-  pc.Run("Enter !dump after Esc Esc");
-  pc.machine->memory().SetVideoObserver(&pc.machine->video());
+  harness::RowWatcher watcher(pc.machine(), 13, 23, 35);
+  pc.machine().memory().SetVideoObserver(&watcher);
+  pc.RunRemoval("Enter !dump after Esc Esc");
+  pc.machine().memory().SetVideoObserver(&pc.machine().video());
 
   auto seen = [&](const std::string& text) {
     return std::find(watcher.seen.begin(), watcher.seen.end(), text) != watcher.seen.end();
@@ -124,17 +124,17 @@ TEST(ScanDir, TheScanLineShowsEachPathCutTo33CharactersAndTooManyLevels) {
 }
 
 TEST(ScanDir, TheScanningWindowWhileItRuns) {
-  RemovalPc pc;
+  ProductPc pc;
   harness::WriteProductFiles(pc.c / "QVMAIN");
   pc.Build();
-  harness::RowWatcher watcher(*pc.machine, 11, 29, 23);
-  pc.machine->memory().SetVideoObserver(&watcher);
-  pc.Run("Enter !dump found Esc");
-  pc.machine->memory().SetVideoObserver(&pc.machine->video());
+  harness::RowWatcher watcher(pc.machine(), 11, 29, 23);
+  pc.machine().memory().SetVideoObserver(&watcher);
+  pc.RunRemoval("Enter !dump found Esc");
+  pc.machine().memory().SetVideoObserver(&pc.machine().video());
   EXPECT_NE(std::find(watcher.seen.begin(), watcher.seen.end(), "SCANNING DIRECTORIES..."),
             watcher.seen.end());
   // Its shadow is gone afterwards: the found screen is in the window's colours.
-  const harness::Snapshot& s = pc.screens.at("found");
+  const harness::Snapshot& s = pc.snapshots.at("found");
   for (int col = 22; col <= 61; ++col) EXPECT_EQ(s.Attr(16, col), harness::kTextAttr) << col;
 }
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "harness/removal_pc.h"
+#include "harness/product_pc.h"
 
 namespace removal {
 namespace {
 
 namespace fs = std::filesystem;
-using harness::RemovalPc;
+using harness::ProductPc;
 
 constexpr std::string_view kBatch =
     "ECHO OFF\r\nC:\r\nCD\\QVMAIN\r\nQV\r\nCD\\\r\nPATH C:\\DOS\r\n";
@@ -25,7 +25,7 @@ struct PowerOff {};
 // C: with the product in C:\QVMAIN (and a file of the user's there), the start-up lines in
 // AUTOEXEC.BAT, its backup and Bootmoat's driver.
 struct InstalledPc {
-  RemovalPc pc;
+  ProductPc pc;
   fs::path dir = pc.c / "QVMAIN";
   InstalledPc() {
     harness::WriteProductFiles(dir);
@@ -40,24 +40,24 @@ struct InstalledPc {
   bool RunStoppedWhen(const std::function<bool()>& stopped) {
     pc.Build();
     bool off = false;
-    pc.machine->SetActivityHook([&] {
+    pc.machine().SetActivityHook([&] {
       if (!off && stopped()) {
         off = true;  // once: the kernel's clean-up after the throw makes calls of its own
         throw PowerOff{};
       }
     });
     try {
-      pc.Run("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x");
+      pc.RunRemoval("Enter Enter Enter Enter Enter" + pc.InsertBootmoat() + "x");
     } catch (const PowerOff&) {
     }
-    pc.machine->SetActivityHook(nullptr);
+    pc.machine().SetActivityHook(nullptr);
     return off;
   }
 
   // The machine switched on again and the removal run once more, to its end.
   int RunAgain(std::string_view keys) {
     pc.Build();
-    return pc.Run(std::string(keys) + pc.InsertBootmoat() + "x");
+    return pc.RunRemoval(std::string(keys) + pc.InsertBootmoat() + "x");
   }
 
   // What a whole removal leaves.
@@ -105,16 +105,16 @@ TEST(StoppedRemoval, TheNextRemovalFinishesItFromWhereverItStopped) {
     ASSERT_TRUE(i.RunStoppedWhen([&] { return c.stopped(i); }));
     EXPECT_EQ(i.RunAgain(c.keys), 195);
     i.ExpectRemoved();
-    const harness::Snapshot& found = i.pc.screens.at("found");
+    const harness::Snapshot& found = i.pc.snapshots.at("found");
     EXPECT_EQ(harness::TrimRight(found.Text(5, 5, 70)),
               "  Quorvane appears to be installed on your hard disk in the");
     EXPECT_EQ(harness::TrimRight(found.Text(6, 5, 70)), "  C:\\QVMAIN directory.");
     if (c.keys == kWithQuestion) {
-      EXPECT_EQ(harness::TrimRight(i.pc.screens.at("question").Text(9, 5, 70)),
+      EXPECT_EQ(harness::TrimRight(i.pc.snapshots.at("question").Text(9, 5, 70)),
                 "  Do you want to replace AUTOEXEC.BAT with AUTOEXEC.QV? (Y/N) Y");
     } else {
       // Neither the question nor the box that says there is no backup: straight on to Bootmoat.
-      EXPECT_EQ(harness::TrimRight(i.pc.screens.at("bootmoat").Text(5, 5, 70)),
+      EXPECT_EQ(harness::TrimRight(i.pc.snapshots.at("bootmoat").Text(5, 5, 70)),
                 "  The removal program will uninstall the hard disk protection");
     }
   }
@@ -136,9 +136,9 @@ TEST(StoppedRemoval, AJournalIsTakenOnlyForTheDirectoryItNamesWithoutItsMainFile
     fs::remove(i.dir / "QVMAIN.EXE");
     harness::WriteHostFile(i.pc.c / "QVREMOVE.$R1", "C:\\QVMAIN");
     i.pc.Build();
-    EXPECT_EQ(i.pc.Run("Enter !dump refused x Esc"), 2);
+    EXPECT_EQ(i.pc.RunRemoval("Enter !dump refused x Esc"), 2);
     EXPECT_EQ(
-        harness::BoxLines(i.pc.screens.at("refused")),
+        harness::BoxLines(i.pc.snapshots.at("refused")),
         (std::vector<std::string>{"Quorvane not found in drive C:", "Please re-type your entry."}));
   }
 }

@@ -23,14 +23,18 @@ MediumResult<FatDirSlot> FatFile::Entry() {
 
 MediumResult<const std::vector<uint32_t>*> FatFile::ChainOf(const FatDirSlot& entry) {
   const uint16_t first = entry.first_cluster();
-  if (first != chain_first_ || chain_generation_ != volume_->fat_generation()) {
+  const uint64_t cluster_bytes = volume_->layout().cluster_bytes();
+  // Read again when the FAT changed under it, or when the file grew past it (through another
+  // handle).
+  if (first != chain_first_ || chain_generation_ != volume_->fat_generation() ||
+      uint64_t{chain_.size()} * cluster_bytes < entry.size()) {
     MediumResult<std::vector<uint32_t>> chain = volume_->FileChain(first, 0);
     if (!chain.ok()) return {chain.status, nullptr};
     chain_ = std::move(chain.value);
     chain_first_ = first;
     chain_generation_ = volume_->fat_generation();
   }
-  if (uint64_t{chain_.size()} * volume_->layout().cluster_bytes() < entry.size()) {
+  if (uint64_t{chain_.size()} * cluster_bytes < entry.size()) {
     return {MediumStatus::kIoError, nullptr};
   }
   return {MediumStatus::kOk, &chain_};

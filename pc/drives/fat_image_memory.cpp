@@ -76,7 +76,12 @@ ImageMemory ImageMemory::Hold(int fd, uint64_t length, bool writable, ImageHold 
       memory.mapped_ = true;
       return memory;
     }
-    // A host file system without shared mappings: the image is held as a copy.
+    // A host file system without shared mappings: the image is held as a copy, if it is not
+    // too large for one.
+    if (length > kMaxCopiedBytes) {
+      error = std::string("cannot map the image: ") + std::strerror(errno);
+      return {};
+    }
   }
   memory.copy_.resize(static_cast<size_t>(length));
   memory.data_ = memory.copy_.data();

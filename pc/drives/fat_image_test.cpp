@@ -272,6 +272,45 @@ TEST_F(FatImageTest, AChangeByAnotherProgramIsSeenBeforeTheNextChange) {
   }
 }
 
+// Two files open on one entry share it: what one writes, grows, cuts and grows again the other
+// reads at once, while a third file grows beside them (each keeps the chain it read only while
+// it still holds).
+TEST_F(FatImageTest, FilesOpenOnOneEntryReadWhatTheOtherWrote) {
+  REQUIRE_TOOLS("mkfs.fat", "fsck.fat");
+  const fs::path image = Mkfs("c.img", 1440);
+  {
+    std::shared_ptr<Medium> m = Open(image);
+    ASSERT_TRUE(m);
+    MediumResult<std::unique_ptr<MediumFile>> writer =
+        m->CreateFile(MediumPath({"LOG"}), dos_attr::kArchive, kMorning);
+    MediumResult<std::unique_ptr<MediumFile>> other =
+        m->CreateFile(MediumPath({"OTHER"}), dos_attr::kArchive, kMorning);
+    ASSERT_TRUE(writer.ok() && other.ok());
+    MediumResult<std::unique_ptr<MediumFile>> reader = m->OpenFile(MediumPath({"LOG"}), false);
+    ASSERT_TRUE(reader.ok());
+    auto read = [&](uint32_t offset, size_t n) {
+      std::string out(n, '\0');
+      MediumResult<uint32_t> r =
+          reader.value->Read(offset, std::span(reinterpret_cast<uint8_t*>(out.data()), n));
+      EXPECT_TRUE(r.ok());
+      out.resize(r.value);
+      return out;
+    };
+    ASSERT_EQ(writer.value->Write(0, Bytes(std::string(600, 'a'))), MediumStatus::kOk);
+    EXPECT_EQ(read(0, 600), std::string(600, 'a'));
+    for (uint32_t at = 600; at < 3000; at += 300) {
+      ASSERT_EQ(other.value->Write(at - 600, Bytes(std::string(300, 'o'))), MediumStatus::kOk);
+      ASSERT_EQ(writer.value->Write(at, Bytes(std::string(300, 'b'))), MediumStatus::kOk);
+      EXPECT_EQ(read(at - 10, 310), std::string(10, at == 600 ? 'a' : 'b') + std::string(300, 'b'));
+    }
+    ASSERT_EQ(writer.value->Resize(100), MediumStatus::kOk);
+    ASSERT_EQ(other.value->Write(2400, Bytes(std::string(2000, 'o'))), MediumStatus::kOk);
+    ASSERT_EQ(writer.value->Write(100, Bytes(std::string(1500, 'c'))), MediumStatus::kOk);
+    EXPECT_EQ(read(0, 2000), std::string(100, 'a') + std::string(1500, 'c'));
+  }
+  ExpectClean(image);
+}
+
 // A partition table entry written by hand: what sfdisk would write for a primary partition.
 void WritePartitionEntry(const fs::path& image, int number, uint8_t type, uint32_t first_sector,
                          uint32_t sectors) {

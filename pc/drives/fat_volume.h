@@ -68,7 +68,8 @@ class FatVolume {
 
   const FatRegions& layout() const { return layout_; }
   const FatTable& fat() const { return fat_; }
-  // Goes up whenever a chain may have changed: a FAT entry set, or the FAT read afresh.
+  // Goes up whenever a chain read before may no longer hold: a cluster freed or linked
+  // elsewhere, or the FAT read afresh. A chain that only grew at its end does not count.
   uint64_t fat_generation() const { return fat_generation_; }
   bool writable() const { return writable_; }
   const std::string& identity() const { return identity_; }
@@ -132,9 +133,14 @@ class FatVolume {
 
  private:
   void SetFat(uint32_t cluster, uint16_t value) {
+    const uint16_t old = fat_.Get(cluster);
     fat_.Set(cluster, value);
-    ++fat_generation_;
+    // A free cluster taken, or a chain's end linked on, leaves every chain read before as far
+    // as it went: a file whose chain grew has grown past it, which its size tells.
+    if (old != 0 && !(fat_.IsEnd(old) && fat_.InRange(value))) ++fat_generation_;
   }
+  // After a write of the volume's own.
+  MediumStatus Wrote(MediumStatus status);
   // Offsets and sizes inside the file system, while the image can be read.
   bool Reachable(uint64_t offset, uint64_t count) const;
   // Reads the boot sector and the FAT from the image's memory again; empty, or what is wrong.

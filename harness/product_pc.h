@@ -1,8 +1,8 @@
 #pragma once
 
-// Test support for install/: a PC with the program disk in A:, a hard disk C: and the other
-// media at hand, on which INSTALL (or a test program holding QVCOPY's state) runs from a key
-// script. Header-only, for install_tests.
+// The PC both dialogues are tested on: the program disk in A:, a hard disk C: and the other media
+// at hand, on which INSTALL, QVCOPY (or a test program holding QVCOPY's state) runs from a key
+// script; and the checks of what the screen shows. Header-only, for the tests.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,16 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/launcher_switch.h"
 #include "convert/scrambler.h"
 #include "harness/test_pc.h"
 #include "pc/drives/drive.h"
@@ -95,8 +98,6 @@ inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, 
   return ::testing::AssertionSuccess();
 }
 
-using harness::HostNames;
-
 // The lines of a text file, without their CR LF.
 inline std::vector<std::string> TextLines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -126,24 +127,142 @@ inline std::string ScrambledSettings(std::initializer_list<std::string_view> set
   return bytes;
 }
 
-class InstallPc {
+// The colours of the test PC's VGA.
+inline constexpr uint8_t kTextAttr = 0x1F;
+inline constexpr uint8_t kBarAttr = 0x70;
+inline constexpr uint8_t kTitleAttr = 0x30;
+inline constexpr uint8_t kShadowAttr = 0x08;
+inline constexpr uint8_t kRedAttr = 0x4F;
+
+// A text expected at (row, col), every cell of it in attr (ScreenShows).
+struct Expected {
+  int row;
+  int col;
+  std::string_view text;
+  uint8_t attr;
+};
+
+// Each text at its place, every cell of it in its attribute.
+inline ::testing::AssertionResult ScreenShows(const Snapshot& s,
+                                              std::initializer_list<Expected> texts) {
+  for (const Expected& e : texts) {
+    if (::testing::AssertionResult r = TextAt(s, e.row, e.col, e.text, e.attr); !r) return r;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A dialogue line of the main removal window: row WinTop + offset, column TextCol, TextAttr.
+inline Expected Line(int offset, std::string_view text) {
+  return {3 + offset, 5, text, kTextAttr};
+}
+
+// A dialogue line as the 70 cells of the window's inside show it.
+inline std::string Pad(std::string_view text) {
+  std::string s(text);
+  s.resize(70, ' ');
+  return s;
+}
+
+inline std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+inline std::string Trim(std::string s) {
+  s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+  return TrimRight(s);
+}
+
+// The lines of the PROBLEM! box, without their centring blanks.
+inline std::vector<std::string> BoxLines(const Snapshot& s) {
+  std::vector<std::string> lines;
+  for (int row = 11; row <= 13; ++row) {
+    std::string line = Trim(s.Text(row, 17, 48));
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Key script tokens that replace an input field's text: the new text, then Del often enough to
+// take away what the field held after it.
+inline std::string Retype(std::string_view text) {
+  std::string script = world::Typed(text);
+  for (int i = 0; i < 65; ++i) script += "Del ";
+  return script;
+}
+
+// Records the texts that pass through one stretch of a screen row, as each later write into
+// video memory finds them; the machine's own observer still sees every access.
+class RowWatcher : public pc::VideoAccessObserver {
  public:
-  explicit InstallPc(pc::Adapter adapter = pc::Adapter::kVga) {
-    media_ = builder.Folder("media");
-    const std::string err = world::WriteMedia(media_);
-    if (!err.empty()) ADD_FAILURE() << err;
-    builder.config.adapter = adapter;
-    builder.programs = world::StandardPrograms();
-    pc::DriveConfig a;
-    a.kind = pc::DriveKind::kFloppy;
-    a.path = Medium("quorvane");
-    builder.Configure('A', a);
-    builder.Drive('C');
+  RowWatcher(pc::Machine& m, int row, int col, size_t count)
+      : m_(m), row_(row), col_(col), count_(count) {}
+  void OnVideoAccess(uint32_t linear, bool write) override {
+    m_.video().OnVideoAccess(linear, write);
+    if (!write) return;
+    std::string text = ScreenRow(m_, row_).substr(static_cast<size_t>(col_ - 1), count_);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (seen.empty() || seen.back() != text) seen.push_back(text);
+  }
+  std::vector<std::string> seen;
+
+  // The texts as they stood when they were written in full: those that the next one does not
+  // merely continue.
+  std::vector<std::string> Finished() const {
+    std::vector<std::string> done;
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (!seen[i].empty() && (i + 1 == seen.size() || seen[i + 1].rfind(seen[i], 0) != 0))
+        done.push_back(seen[i]);
+    return done;
   }
 
-  harness::PcBuilder builder;
+ private:
+  pc::Machine& m_;
+  int row_, col_;
+  size_t count_;
+};
 
-  // The media: "quorvane", "bootmoat", "earlier", or a folder of the test's own.
+// A FileList name as the host folder stores it: a name without extension has no dot.
+inline std::string HostName(std::string_view list_name) {
+  std::string s(list_name);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The nine product files and QVPASS, each holding its own name.
+inline void WriteProductFiles(const std::filesystem::path& dir) {
+  for (std::string_view name : qvcopy::kFileList)
+    WriteHostFile(dir / HostName(name), HostName(name));
+  WriteHostFile(dir / "QVPASS", "QVPASS");
+}
+
+// The program disk in A:, a hard disk C:, and the Bootmoat disk and an earlier installation at
+// hand. Run runs a command line from a key script and keeps what it showed; RunRemoval chooses
+// Remove in the main menu first and holds the script to its keys.
+class ProductPc {
+ public:
+  explicit ProductPc(pc::Adapter adapter = pc::Adapter::kVga) {
+    media_ = builder.Folder("media");
+    a = Medium("quorvane");
+    bootmoat = Medium("bootmoat");
+    // The media as folders (their images are not needed here).
+    for (const std::string& err : {world::WriteQuorvaneDisk(a), world::WriteBootmoatDisk(bootmoat),
+                                   world::WriteEarlierInstallation(Medium("earlier"))}) {
+      if (!err.empty()) ADD_FAILURE() << err;
+    }
+    builder.config.adapter = adapter;
+    builder.programs = world::StandardPrograms();
+    pc::DriveConfig floppy;
+    floppy.kind = pc::DriveKind::kFloppy;
+    floppy.path = a;
+    builder.Configure('A', floppy);
+    c = builder.Drive('C');
+  }
+
+  PcBuilder builder;
+  // The program disk, the Bootmoat disk and C:'s folder.
+  fs::path a, bootmoat, c;
+
+  // The media: "quorvane", "bootmoat", "earlier", a folder of the test's own, or a whole path.
   fs::path Medium(const std::string& name) { return media_ / name; }
 
   // A host file or folder of a drive, by its DOS path without the drive ("QVMAIN\\QVPROF").
@@ -154,11 +273,9 @@ class InstallPc {
     return builder.ConfigOf(drive).path / p;
   }
   void Write(char drive, std::string_view path, std::string_view bytes) {
-    harness::WriteHostFile(Host(drive, path), bytes);
+    WriteHostFile(Host(drive, path), bytes);
   }
-  std::string Read(char drive, std::string_view path) {
-    return harness::ReadHostFile(Host(drive, path));
-  }
+  std::string Read(char drive, std::string_view path) { return ReadHostFile(Host(drive, path)); }
   bool Exists(char drive, std::string_view path) { return fs::exists(Host(drive, path)); }
   // An earlier installation's files, as the media hold them, in a directory of a drive.
   void PutEarlierInstallation(char drive, std::string_view dir) {
@@ -186,6 +303,15 @@ class InstallPc {
     });
   }
 
+  // Builds the PC, once; the drive layer is then in builder.files.
+  pc::Machine& Build(char current = 'A') {
+    if (!machine_) {
+      machine_ = builder.Build(current);
+      for (const std::string& f : faults_) EXPECT_EQ(builder.files->drives().AddFault(f), "") << f;
+    }
+    return *machine_;
+  }
+
   // DOS attributes of a file, set through DOS (the PC is built if it was not yet) and read.
   void SetAttributes(std::string_view dos_path, uint16_t attributes) {
     Build('A');
@@ -197,7 +323,8 @@ class InstallPc {
   }
 
   // Runs a command line with a key script; "!dump NAME" keeps the screen as snapshot NAME and
-  // "!insert A: NAME" inserts a medium by its name. The PC is built by the first run and kept.
+  // "!insert A: NAME" inserts a medium by its name (or path). The PC is built by the first run
+  // and kept.
   void Run(std::string_view script, std::string_view command = "A:INSTALL", char current = 'A') {
     world::KeyScriptResult keys = world::ParseKeyScript(script);
     ASSERT_EQ(keys.error, "");
@@ -218,6 +345,38 @@ class InstallPc {
     final_screen = world::TakeSnapshot(*machine_);
   }
 
+  // A run held to its script: the program never waits for a key after the last, and no key is
+  // left over unless keys_may_remain. Returns QVCOPY's return code (-1 when it did not end).
+  int RunKeys(std::string_view script, std::string_view command = "A:INSTALL") {
+    Run(script, command);
+    EXPECT_FALSE(keys_ran_out) << "the program waited for a key after the script's last";
+    if (!keys_may_remain) {
+      EXPECT_EQ(keys_left, 0u) << "keys left over";
+    }
+    return ExitCode();
+  }
+  // The removal: the menu's R, then the key script. QVCOPY run on its own keeps the screen it
+  // leaves at a hand-off, which the launcher would write on.
+  int RunRemoval(std::string_view script, std::string_view command = "A:INSTALL") {
+    return RunKeys("R " + std::string(script), command);
+  }
+  int RunRemovalInQvcopy(std::string_view script) {
+    return RunRemoval(script, "A:QVCOPY " + std::string(common::LauncherSwitch));
+  }
+
+  // The key script line that puts the Bootmoat disk into drive A:.
+  std::string InsertBootmoat() const { return "\n!insert A: \"" + bootmoat.string() + "\"\n"; }
+
+  std::string Row(int row) { return ScreenRow(*machine_, row); }
+  // The printed lines at the bottom of the final screen, trailing empty rows left out.
+  std::vector<std::string> BottomLines(size_t count) {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 25; ++r) rows.push_back(TrimRight(Row(r)));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    count = std::min(count, rows.size());
+    return {rows.end() - static_cast<std::ptrdiff_t>(count), rows.end()};
+  }
+
   pc::Machine& machine() { return *machine_; }
 
   // The return code of the last QVCOPY or QVTEST run, -1 when none ended.
@@ -234,14 +393,9 @@ class InstallPc {
   Snapshot final_screen;
   bool keys_ran_out = false;
   size_t keys_left = 0;
+  bool keys_may_remain = false;
 
  private:
-  void Build(char current) {
-    if (machine_) return;
-    machine_ = builder.Build(current);
-    for (const std::string& f : faults_) ASSERT_EQ(builder.files->drives().AddFault(f), "") << f;
-  }
-
   fs::path media_;
   std::vector<std::string> faults_;
   std::function<void(qvcopy::QvCopy&)> test_body_;
