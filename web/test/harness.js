@@ -265,6 +265,35 @@ function scriptKeys(text) {
   return keys;
 }
 
+// The screens of the road through a fresh installation: the key a person types there and a text
+// that shows that the program waits on that screen.
+const kInstallationRoad = [
+  ['Enter', 'you should'],                       // the warning
+  ['Enter', 'Ready to install Quorvane'],        // the path screen: accept C:\QVMAIN
+  ['Enter', 'which floppy drive contains'],      // the source drive A:
+  ['Space', 'Insert the Quorvane disk'],         // the disk is in
+  ['Enter', 'color monitor'],                    // Y
+  ['Enter', 'Do you want your AUTOEXEC.BAT'],    // Y
+  ['Enter', 'ready to install the hard disk protection'],
+];
+
+// A fresh installation typed on the keyboard from the main menu, as a person does it, with the
+// Bootmoat disk taken from A:'s disk menu, until the page shows the run's summary.
+// `atPathScreen` is awaited while the path screen shows.
+async function typeInstallation(page, atPathScreen = async () => {}) {
+  await page.keyboard.press('KeyI');
+  for (const [key, shows] of kInstallationRoad) {
+    await screenShows(page, shows);
+    if (shows.startsWith('Ready')) await atPathScreen();
+    await page.keyboard.press(key);
+  }
+  await screenShows(page, 'Insert the BMOAT PROGRAM DISK');
+  await page.select('#drive-A', 'bootmoat');
+  await page.focus('#keyboard');
+  await page.keyboard.press('Space');
+  await page.waitForSelector('#summary:not([hidden])');
+}
+
 // Runs `body` with a server, a browser and a scratch folder, and cleans up after it.
 async function withPage(body) {
   const config = setUp();
@@ -288,5 +317,6 @@ async function withPage(body) {
 
 module.exports = {
   kSource, setUp, startServer, launchBrowser, openPage, downloaded, screenShows, canvasPixels,
-  decodePng, differingPixels, qvpc, checkImage, partitionOffset, scriptKeys, withPage, sleep,
+  decodePng, differingPixels, qvpc, checkImage, partitionOffset, scriptKeys, typeInstallation,
+  withPage, sleep,
 };

@@ -11,19 +11,7 @@ const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
-// The screens of the road through the installation: the key a person types there and a text
-// that shows that the program waits on that screen.
-const kRoad = [
-  ['Enter', 'you should'],                       // the warning
-  ['Enter', 'Ready to install Quorvane'],        // the path screen: accept C:\QVMAIN
-  ['Enter', 'which floppy drive contains'],      // the source drive A:
-  ['Space', 'Insert the Quorvane disk'],         // the disk is in
-  ['Enter', 'color monitor'],                    // Y
-  ['Enter', 'Do you want your AUTOEXEC.BAT'],    // Y
-  ['Enter', 'ready to install the hard disk protection'],
-];
-
-// The same road natively, with pictures of the screens compared.
+// The road of h.typeInstallation natively, with pictures of the screens compared.
 const kNativeScript = `
 !dump menu
 I
@@ -50,17 +38,9 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   await page.click('[data-download="A"]');
   const aStart = await h.downloaded(downloads, 'a.img');
 
-  await page.keyboard.press('KeyI');
-  for (const [key, shows] of kRoad) {
-    await h.screenShows(page, shows);
-    if (shows.startsWith('Ready')) pictures.path = await h.canvasPixels(page);
-    await page.keyboard.press(key);
-  }
-  await h.screenShows(page, 'Insert the BMOAT PROGRAM DISK');
-  await page.select('#drive-A', 'bootmoat');
-  await page.focus('#keyboard');
-  await page.keyboard.press('Space');
-  await page.waitForSelector('#summary:not([hidden])');
+  await h.typeInstallation(page, async () => {
+    pictures.path = await h.canvasPixels(page);
+  });
   await h.screenShows(page, 'Bootmoat stand-in');
   pictures.end = await h.canvasPixels(page);
   const pageScreen = await page.evaluate(() => window.qvpcPage.engine.screenText());
