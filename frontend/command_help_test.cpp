@@ -108,8 +108,9 @@ TEST(Help, TheDemoTakesTheOptionsItsHelpNamesAndRefusesOthers) {
   }
   Result bad = Call({"demo", "--nosuch"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err,
-            "qvpc demo: unknown option --nosuch\nusage: qvpc demo [--earlier] [--images] [DIR]\n");
+  EXPECT_EQ(
+      bad.err,
+      "qvpc demo: unknown option \"--nosuch\"\nusage: qvpc demo [--earlier] [--images] [DIR]\n");
 }
 
 // The completion script offers the commands, the options of a command and the adapters.

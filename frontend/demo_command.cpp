@@ -27,7 +27,7 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
   for (const std::string& a : args) {
     bool option = a.size() > 1 && a[0] == '-';
     if (option && FindOption(doc, a) == nullptr) {
-      err << "qvpc demo: unknown option " << a << "\n" << UsageText(doc);
+      err << "qvpc demo: unknown option \"" << a << "\"\n" << UsageText(doc);
       return 2;
     }
     if (a == "--earlier") {
@@ -35,7 +35,7 @@ int DemoCommand(std::span<const std::string> args, std::ostream& out, std::ostre
     } else if (a == "--images") {
       images = true;
     } else if (dir_given) {
-      err << "qvpc demo: one DIR only, not also " << a << "\n" << UsageText(doc);
+      err << "qvpc demo: one DIR only, not also \"" << a << "\"\n" << UsageText(doc);
       return 2;
     } else {
       dir = a;

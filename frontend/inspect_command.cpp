@@ -268,10 +268,10 @@ int InspectCommand(std::span<const std::string> args, std::ostream& out, std::os
     if (arg == "--all") {
       listing.all = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "qvpc inspect: unknown option " << arg << "\n" << UsageText(doc);
+      err << "qvpc inspect: unknown option \"" << arg << "\"\n" << UsageText(doc);
       return 2;
     } else if (given) {
-      err << "qvpc inspect: one FILE only, not also " << arg << "\n" << UsageText(doc);
+      err << "qvpc inspect: one FILE only, not also \"" << arg << "\"\n" << UsageText(doc);
       return 2;
     } else {
       listing.file = arg;

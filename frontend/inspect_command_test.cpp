@@ -199,7 +199,8 @@ TEST_F(InspectCommandTest, ALongListingIsCutUnlessAllIsAsked) {
   EXPECT_EQ(all.out.find("more records"), std::string::npos);
   std::ostringstream out, err;
   EXPECT_EQ(frontend::InspectCommand(std::vector<std::string>{"--every", log}, out, err), 2);
-  EXPECT_EQ(err.str(), "qvpc inspect: unknown option --every\nusage: qvpc inspect [--all] FILE\n");
+  EXPECT_EQ(err.str(),
+            "qvpc inspect: unknown option \"--every\"\nusage: qvpc inspect [--all] FILE\n");
 }
 
 }  // namespace

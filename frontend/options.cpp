@@ -472,7 +472,7 @@ class RunParser {
       case OptionId::kMedia: {
         size_t eq = value.find('=');
         if (eq == 0 || eq == std::string_view::npos || eq + 1 == value.size()) {
-          error_ = "--media wants NAME=PATH, not '" + std::string(value) + "'";
+          error_ = "--media wants NAME=PATH, not " + Quoted(value);
           return false;
         }
         options_.media.push_back(

@@ -32,7 +32,7 @@ int Qvpc(std::span<const std::string> args, std::ostream& out, std::ostream& err
   }
   const CommandDoc* command = FindCommand(commands, name);
   if (command == nullptr) {
-    err << "qvpc: unknown command '" << name << "' (qvpc --help lists the commands)\n";
+    err << "qvpc: unknown command \"" << name << "\" (qvpc --help lists the commands)\n";
     return 2;
   }
   if (!rest.empty() && IsHelp(rest.front())) {
@@ -50,7 +50,7 @@ int Qvpc(std::span<const std::string> args, std::ostream& out, std::ostream& err
     }
     const CommandDoc* topic = FindCommand(commands, rest.front());
     if (topic == nullptr || rest.size() > 1) {
-      err << "qvpc help: no help on '" << rest.front() << "'\n" << UsageText(*command);
+      err << "qvpc help: no help on \"" << rest.front() << "\"\n" << UsageText(*command);
       return 2;
     }
     out << HelpText(*topic);

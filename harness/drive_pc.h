@@ -152,9 +152,9 @@ class DrivePc {
     return reinterpret_cast<uint8_t*>(name.data());
   }
 
-  harness::TempDir root_;
+  TempDir root_;
   pc::DriveTable drives_{pc::HostFolders()};
-  harness::PcBuilder builder_;
+  PcBuilder builder_;
   std::unique_ptr<pc::Machine> machine_;
   pc::DosFileCalls* calls_ = nullptr;
   std::unique_ptr<services::Services> services_;

@@ -98,8 +98,6 @@ inline ::testing::AssertionResult FrameAt(const Snapshot& s, int top, int left, 
   return ::testing::AssertionSuccess();
 }
 
-using harness::HostNames;
-
 // The lines of a text file, without their CR LF.
 inline std::vector<std::string> TextLines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -201,7 +199,7 @@ class RowWatcher : public pc::VideoAccessObserver {
   void OnVideoAccess(uint32_t linear, bool write) override {
     m_.video().OnVideoAccess(linear, write);
     if (!write) return;
-    std::string text = harness::ScreenRow(m_, row_).substr(static_cast<size_t>(col_ - 1), count_);
+    std::string text = ScreenRow(m_, row_).substr(static_cast<size_t>(col_ - 1), count_);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (seen.empty() || seen.back() != text) seen.push_back(text);
   }
@@ -260,7 +258,7 @@ class ProductPc {
     c = builder.Drive('C');
   }
 
-  harness::PcBuilder builder;
+  PcBuilder builder;
   // The program disk, the Bootmoat disk and C:'s folder.
   fs::path a, bootmoat, c;
 
@@ -275,11 +273,9 @@ class ProductPc {
     return builder.ConfigOf(drive).path / p;
   }
   void Write(char drive, std::string_view path, std::string_view bytes) {
-    harness::WriteHostFile(Host(drive, path), bytes);
+    WriteHostFile(Host(drive, path), bytes);
   }
-  std::string Read(char drive, std::string_view path) {
-    return harness::ReadHostFile(Host(drive, path));
-  }
+  std::string Read(char drive, std::string_view path) { return ReadHostFile(Host(drive, path)); }
   bool Exists(char drive, std::string_view path) { return fs::exists(Host(drive, path)); }
   // An earlier installation's files, as the media hold them, in a directory of a drive.
   void PutEarlierInstallation(char drive, std::string_view dir) {
@@ -371,7 +367,7 @@ class ProductPc {
   // The key script line that puts the Bootmoat disk into drive A:.
   std::string InsertBootmoat() const { return "\n!insert A: \"" + bootmoat.string() + "\"\n"; }
 
-  std::string Row(int row) { return harness::ScreenRow(*machine_, row); }
+  std::string Row(int row) { return ScreenRow(*machine_, row); }
   // The printed lines at the bottom of the final screen, trailing empty rows left out.
   std::vector<std::string> BottomLines(size_t count) {
     std::vector<std::string> rows;

@@ -89,7 +89,7 @@ struct TestPc {
     machine->Int(0x10, r);
   }
 
-  harness::PcBuilder builder;
+  PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
   std::shared_ptr<pc::QueueKeySource> keys;
   std::unique_ptr<ui::Screen> screen;
@@ -118,10 +118,10 @@ struct ProgramPc {
     for (char c : text) keys->Key(KeyChar(c));
   }
   void Press(std::string_view name) { keys->Key(KeyNamed(name)); }
-  std::string Row(int row) { return harness::ScreenRow(*machine, row); }
+  std::string Row(int row) { return ScreenRow(*machine, row); }
 
   std::function<void(ui::Screen&)> body;
-  harness::PcBuilder builder;
+  PcBuilder builder;
   std::unique_ptr<pc::Machine> machine;
   std::shared_ptr<pc::QueueKeySource> keys;
 };

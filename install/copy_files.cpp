@@ -29,9 +29,6 @@ constexpr int kDriveFieldCol = 40;
 constexpr int kDrivePromptCol = 39;
 constexpr int kPromptOffset = 4;
 constexpr int kProgressOffset = 6;
-constexpr int16_t kReadOnlyAttribute = 0x01;
-// Hidden, system, volume label, directory: entries DOS's create does not replace.
-constexpr int16_t kUnreplaceableAttributes = 0x1E;
 
 struct DataFile {
   std::string_view name;   // in TargetDir
@@ -242,11 +239,8 @@ std::string AsideName(const std::string& path) {
 bool OldFileToReplace(qvcopy::QvCopy& q, const std::string& path) {
   const int16_t attributes = services::FileAttributes(q.dos, path);
   if (services::DosFailed(q.dos) || attributes < 0) return false;
-  if ((attributes & kReadOnlyAttribute) != 0) {
-    services::SetErrorFromDos(q.dos, services::kCodeReadOnlyConflict);
-  } else if ((attributes & kUnreplaceableAttributes) != 0) {
-    services::SetErrorFromDos(q.dos, services::kCodeAccessDenied);
-  }
+  if (uint16_t refusal = services::CreateRefusal(static_cast<uint16_t>(attributes)))
+    services::SetErrorFromDos(q.dos, refusal);
   return !services::DosFailed(q.dos);
 }
 

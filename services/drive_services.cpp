@@ -18,9 +18,6 @@ namespace {
 constexpr std::string_view kScratchBase = "LIKE-WOW.";
 constexpr std::string_view kScratchExtension = "MAN";
 constexpr int kScratchAlternatives = 100;
-constexpr uint16_t kReadOnly = 0x01;
-// Hidden, system, volume label, directory: entries DOS's create does not replace.
-constexpr uint16_t kNotReplacedByCreate = 0x1E;
 
 uint8_t UpperCode(std::string_view drive) {
   auto c = static_cast<uint8_t>(drive.front());
@@ -158,8 +155,7 @@ int16_t DriveWritable(Services& s, std::string_view drive) {
       // A name DOS cannot find is free, or names a drive or path that the create will report.
       if (r.carry()) return 0;
       if (i >= 0) continue;
-      if ((r.cx & kReadOnly) != 0) return kCodeReadOnlyConflict;
-      if ((r.cx & kNotReplacedByCreate) != 0) return kCodeAccessDenied;
+      if (uint16_t refusal = CreateRefusal(r.cx)) return refusal;
     }
     return kCodeFileExists;
   };

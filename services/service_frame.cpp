@@ -75,13 +75,22 @@ uint16_t ToAsciiz(Services& s, std::string_view name) {
   return ToAsciiz(name, s.work_buffer.data());
 }
 
+uint16_t CreateRefusal(uint16_t attributes) {
+  constexpr uint16_t kReadOnly = 0x01;
+  // Hidden, system, volume label, directory.
+  constexpr uint16_t kNotReplaced = 0x1E;
+  if ((attributes & kReadOnly) != 0) return kCodeReadOnlyConflict;
+  if ((attributes & kNotReplaced) != 0) return kCodeAccessDenied;
+  return kNoError;
+}
+
 uint16_t RefineCreateDenied(Services& s, uint16_t code, uint8_t* asciiz) {
   if (code != kCodeAccessDenied) return code;
   pc::Regs r{.ax = 0x4300, .dx = 0, .ds_host = asciiz};
   CallDos(s, r);
   if (r.carry()) return kCodeDirectoryFull;
-  if ((r.cx & 0x01) != 0) return kCodeReadOnlyConflict;
-  return kCodeAccessDenied;
+  const uint16_t refusal = CreateRefusal(r.cx);
+  return refusal != kNoError ? refusal : kCodeAccessDenied;
 }
 
 uint16_t RefineSharingDenied(Services& s, uint16_t code) {

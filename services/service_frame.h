@@ -68,6 +68,11 @@ uint16_t ToAsciiz(std::string_view name, uint8_t* buffer);
 // The same into WorkBuffer.
 uint16_t ToAsciiz(Services& s, std::string_view name);
 
+// The refusal DOS's create (3Ch) meets over an entry that carries these attributes: 32 (a
+// read-only entry is in the way) or 5 (a hidden, system, label or directory entry); 0 for an
+// entry the create replaces.
+uint16_t CreateRefusal(uint16_t attributes);
+
 // After a failed create of a file or directory named by the NUL-terminated asciiz: turns DOS's
 // access-denied code 5 into 22 (no such entry: the directory has no room), 32 (a read-only
 // entry is in the way) or leaves 5. Other codes pass unchanged.

@@ -31,6 +31,9 @@ class ImageMemory {
   ImageMemory& operator=(ImageMemory&& other) noexcept;
   ~ImageMemory();
 
+  // The largest image held as a copy where it cannot be mapped.
+  static constexpr uint64_t kMaxCopiedBytes = uint64_t{256} << 20;
+
   // An empty result and `error` set when the file cannot be held that way.
   static ImageMemory Hold(int fd, uint64_t length, bool writable, ImageHold hold,
                           std::string& error);

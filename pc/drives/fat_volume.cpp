@@ -136,7 +136,7 @@ MediumStatus FatVolume::WriteAt(uint64_t offset, std::span<const uint8_t> data) 
   }
   if (!Reachable(offset, data.size())) return MediumStatus::kIoError;
   unsynced_ = true;
-  return memory_.Write(offset, data);
+  return Wrote(memory_.Write(offset, data));
 }
 
 MediumStatus FatVolume::WriteZeros(uint64_t offset, uint64_t count) {
@@ -147,7 +147,17 @@ MediumStatus FatVolume::WriteZeros(uint64_t offset, uint64_t count) {
   }
   if (!Reachable(offset, count)) return MediumStatus::kIoError;
   unsynced_ = true;
-  return memory_.Fill(offset, count, 0);
+  return Wrote(memory_.Fill(offset, count, 0));
+}
+
+MediumStatus FatVolume::Wrote(MediumStatus status) {
+  // A copy's writes reach the file through the descriptor and move its change time at once: the
+  // file as it is now is the volume's own (a mapping's own writes are told apart by the FAT).
+  if (!memory_.mapped()) {
+    struct stat st {};
+    if (fstat(fd_.get(), &st) == 0) seen_ = ImageFileState::Of(st);
+  }
+  return status;
 }
 
 std::optional<std::vector<uint32_t>> FatVolume::Allocate(uint32_t count) {

@@ -139,6 +139,8 @@ class FatVolume {
     // as it went: a file whose chain grew has grown past it, which its size tells.
     if (old != 0 && !(fat_.IsEnd(old) && fat_.InRange(value))) ++fat_generation_;
   }
+  // After a write of the volume's own.
+  MediumStatus Wrote(MediumStatus status);
   // Offsets and sizes inside the file system, while the image can be read.
   bool Reachable(uint64_t offset, uint64_t count) const;
   // Reads the boot sector and the FAT from the image's memory again; empty, or what is wrong.
