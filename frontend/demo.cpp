@@ -49,6 +49,24 @@ uint64_t Digest(const std::filesystem::path& path) {
   return hash;
 }
 
+// The files of the folder `from` copied into the new folder `to`, their modification times kept.
+std::error_code CopyFilesWithStamps(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::create_directory(to, ec);
+  for (auto it = ec ? std::filesystem::directory_iterator()
+                    : std::filesystem::directory_iterator(from, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path copy = to / it->path().filename();
+    std::filesystem::copy_file(it->path(), copy, ec);
+    if (ec) return ec;
+    const std::filesystem::file_time_type stamp = it->last_write_time(ec);
+    if (!ec) std::filesystem::last_write_time(copy, stamp, ec);
+    if (ec) return ec;
+  }
+  return ec;
+}
+
 // A blank hard-disk image, made once, holding AUTOEXEC.BAT when `with_autoexec` and, when
 // `earlier` names a folder, a copy of it in \QVMAIN; what the image holds already is kept.
 std::string SetUpHardDiskImage(const std::filesystem::path& image, const pc::FormatOptions& format,
@@ -158,12 +176,12 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images)
     if (!result.error.empty()) return result;
   } else if (images && !std::filesystem::exists(DemoFloppyPath(dir, "bootmoat", true))) {
     // A PC set up before the media came as images too.
-    result.error = world::WriteMediaImages(dir / "media", world::StampNow());
+    result.error = world::WriteMediaImages(dir / "media");
     if (!result.error.empty()) return result;
   }
   if (images) {
-    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (after the
-    // floppies' two, should they be made in the same second).
+    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (the two are made
+    // in the same second), made from the moment they are: they are the user's disks.
     const pc::DosStamp now = world::StampNow();
     for (const DemoDrive& drive : kDemoDrives) {
       const bool c = drive.letter == 'C';
@@ -199,8 +217,8 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images)
           "(remove " +
           (dir / "c" / "QVMAIN").string() + " for the earlier installation)");
     } else {
-      std::filesystem::copy(dir / "media" / "earlier", dir / "c" / "QVMAIN",
-                            std::filesystem::copy_options::recursive, ec);
+      // With the earlier release's stamps, as the image demo's copy keeps them.
+      ec = CopyFilesWithStamps(dir / "media" / "earlier", dir / "c" / "QVMAIN");
       if (ec) {
         result.error = "cannot copy the earlier installation: " + ec.message();
         return result;

@@ -72,6 +72,10 @@ ImageMemory ImageMemory::Hold(int fd, uint64_t length, bool writable, ImageHold 
     void* at = mmap(nullptr, static_cast<size_t>(length), PROT_READ | (writable ? PROT_WRITE : 0),
                     MAP_SHARED, fd, 0);
     if (at != MAP_FAILED) {
+      // A volume touches its image here and there: a fault reads the page it needs, not the
+      // pages around it (an image made with mkfs.fat -C is mostly holes, each of which a read
+      // ahead would fill with a page of zeros).
+      madvise(at, static_cast<size_t>(length), MADV_RANDOM);
       memory.data_ = static_cast<uint8_t*>(at);
       memory.mapped_ = true;
       return memory;

@@ -20,22 +20,25 @@ function skip(why) {
 }
 
 // Where the things a test needs are: QV_WEB_DIR (build/web), QV_NODE_MODULES (build/npm's),
-// QVPC (the native program), QV_CHROMIUM (the browser).
+// QVPC (the native program), QV_MEDIA_DIR (its media, what mkdist wrote), QV_CHROMIUM (the
+// browser).
 function setUp() {
   const webDir = process.env.QV_WEB_DIR || path.join(kSource, 'build', 'web');
+  const mediaDir = path.resolve(process.env.QV_MEDIA_DIR || path.join(kSource, 'build', 'release', 'media'));
   const nodeModules = process.env.QV_NODE_MODULES || path.join(kSource, 'build', 'npm', 'node_modules');
   const browser = process.env.QV_CHROMIUM || '/usr/lib/chromium/chromium-headless-shell';
   const qvpc = path.resolve(process.env.QVPC || path.join(kSource, 'build', 'release', 'qvpc'));
   if (!fs.existsSync(path.join(webDir, 'engine.js'))) skip(`${webDir} holds no page: run make web`);
   if (!fs.existsSync(browser)) skip(`no ${browser}: apt-get install chromium-headless-shell`);
   if (!fs.existsSync(qvpc)) skip(`no ${qvpc}: build qvpc`);
+  if (!fs.existsSync(path.join(mediaDir, 'quorvane.img'))) skip(`no ${mediaDir}/quorvane.img: build qvpc`);
   let puppeteer;
   try {
     puppeteer = require(path.join(nodeModules, 'puppeteer-core'));
   } catch (error) {
     skip(`puppeteer-core is not in ${nodeModules} (make web-test-deps runs npm ci): ${error.message}`);
   }
-  return { webDir, browser, qvpc, puppeteer };
+  return { webDir, mediaDir, browser, qvpc, puppeteer };
 }
 
 // The page's server: `web/serve.js DIR 0` on 127.0.0.1, its URL read from its first line.
