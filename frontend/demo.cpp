@@ -1,7 +1,7 @@
 #include "frontend/demo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <charconv>
 #include <fstream>
@@ -15,6 +15,7 @@
 #include "pc/drives/host_attributes.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/medium_copy.h"
+#include "pc/drives/unique_fd.h"
 #include "world/disk_images.h"
 #include "world/media.h"
 
@@ -24,16 +25,13 @@ namespace {
 
 constexpr std::string_view kAutoexec = world::kHardDiskAutoexec;
 
-// The DOS attributes of a host file as the drive layer shows them: user.dos.attr (an archive
-// file without it), with the read-only bit from the write permission.
+// The DOS attributes of a host file as the drive layer shows them; an archive file's when it
+// cannot be read.
 int DosAttributes(const std::filesystem::path& path) {
-  int attributes = 0x20;
-  char text[16] = {};
-  ssize_t n = getxattr(path.c_str(), pc::kDosAttributeXattr, text, sizeof text - 1);
-  if (n > 0) attributes = static_cast<int>(std::strtol(text, nullptr, 0)) & ~0x01;
+  const pc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) attributes |= 0x01;
-  return attributes;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0) return pc::dos_attr::kArchive;
+  return pc::AttributesOf(st, pc::ReadStoredAttributes(fd.get()));
 }
 
 // FNV-1a over the file's bytes; 0 when it cannot be read.
