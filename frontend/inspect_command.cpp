@@ -123,6 +123,14 @@ std::size_t UserBytesBehind(const Bytes& bytes, const convert::UserFile& users) 
   return bytes.size() > used ? bytes.size() - used : 0;
 }
 
+// ", and N bytes behind them that are not read" after a listing's head line, or nothing.
+std::string BytesBehindNote(std::size_t behind) {
+  if (behind == 0) return {};
+  return ", and " + std::to_string(behind) +
+         (behind == 1 ? " byte behind them that is not read"
+                      : " bytes behind them that are not read");
+}
+
 // Taken by its content only when its size is exactly that of its records.
 bool LooksLikeUsers(const Bytes& bytes) {
   const std::optional<convert::UserFile> users = convert::ParseUserFile(bytes);
@@ -181,8 +189,10 @@ int ShowLog(const Listing& listing, const Bytes& bytes, std::ostream& out, std::
     out << file << ": log file, empty (count 0, the same in either format): no records\n";
     return 0;
   }
+  const std::size_t used = convert::kLogCountBytes + log->records.size() * convert::kLogRecordBytes;
   out << file << ": log file, " << convert::FormatName(*log->format) << " format, " << log->count
-      << (log->count == 1 ? " record\n" : " records\n");
+      << (log->count == 1 ? " record" : " records")
+      << BytesBehindNote(bytes.size() > used ? bytes.size() - used : 0) << "\n";
   out << std::setw(5) << "#"
       << "  " << std::left << std::setw(11) << "name"
       << "  " << std::setw(8) << "date"
@@ -240,13 +250,8 @@ int ShowUsers(const Listing& listing, const Bytes& bytes, std::ostream& out, std
   const bool current = fields == convert::kUserFieldsPerRecord;
   out << file << ": user file, " << (current ? "current" : "earlier") << " format, " << users->count
       << (users->count == 1 ? " record" : " records") << " of " << fields
-      << (fields == 1 ? " field" : " fields");
-  if (const std::size_t behind = UserBytesBehind(bytes, *users); behind > 0) {
-    out << ", and " << behind
-        << (behind == 1 ? " byte behind them that is not read"
-                        : " bytes behind them that are not read");
-  }
-  out << "\n";
+      << (fields == 1 ? " field" : " fields") << BytesBehindNote(UserBytesBehind(bytes, *users))
+      << "\n";
   for (std::size_t i = 0; i < users->records.size() && listing.Shows(i); ++i) {
     out << std::setw(5) << i + 1 << " ";
     for (const convert::UserField& field : users->records[i])

@@ -95,6 +95,14 @@ TEST_F(InspectCommandTest, ShowsLogRecordsInEitherFormat) {
   EXPECT_NE(earlier.out.find("log file, earlier format, 2 records\n"), std::string::npos);
   EXPECT_NE(earlier.out.find("    2  ANNA         03/14/90  08:15:00  Y\n"), std::string::npos);
 
+  // Bytes behind the last record are said, as for the user file.
+  Bytes longer = Log(2, true, records);
+  longer.insert(longer.end(), 3, 0x1A);
+  EXPECT_NE(Inspect(Write("QVLOG.$$$", longer))
+                .out.find("log file, current format, 2 records, and 3 bytes behind them that are "
+                          "not read\n"),
+            std::string::npos);
+
   const Inspected empty = Inspect(Write("QVLOG.", Log(0, false, {})));
   EXPECT_EQ(empty.status, 0);
   EXPECT_NE(empty.out.find("empty"), std::string::npos);
