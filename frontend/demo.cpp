@@ -1,7 +1,7 @@
 #include "frontend/demo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <charconv>
 #include <fstream>
@@ -15,6 +15,7 @@
 #include "pc/drives/host_attributes.h"
 #include "pc/drives/host_folder.h"
 #include "pc/drives/medium_copy.h"
+#include "pc/drives/unique_fd.h"
 #include "world/disk_images.h"
 #include "world/media.h"
 
@@ -24,16 +25,13 @@ namespace {
 
 constexpr std::string_view kAutoexec = world::kHardDiskAutoexec;
 
-// The DOS attributes of a host file as the drive layer shows them: user.dos.attr (an archive
-// file without it), with the read-only bit from the write permission.
+// The DOS attributes of a host file as the drive layer shows them; an archive file's when it
+// cannot be read.
 int DosAttributes(const std::filesystem::path& path) {
-  int attributes = 0x20;
-  char text[16] = {};
-  ssize_t n = getxattr(path.c_str(), pc::kDosAttributeXattr, text, sizeof text - 1);
-  if (n > 0) attributes = static_cast<int>(std::strtol(text, nullptr, 0)) & ~0x01;
+  const pc::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) attributes |= 0x01;
-  return attributes;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0) return pc::dos_attr::kArchive;
+  return pc::AttributesOf(st, pc::ReadStoredAttributes(fd.get()));
 }
 
 // FNV-1a over the file's bytes; 0 when it cannot be read.
@@ -47,6 +45,24 @@ uint64_t Digest(const std::filesystem::path& path) {
                                       static_cast<size_t>(in.gcount())));
   }
   return hash;
+}
+
+// The files of the folder `from` copied into the new folder `to`, their modification times kept.
+std::error_code CopyFilesWithStamps(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::create_directory(to, ec);
+  for (auto it = ec ? std::filesystem::directory_iterator()
+                    : std::filesystem::directory_iterator(from, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path copy = to / it->path().filename();
+    std::filesystem::copy_file(it->path(), copy, ec);
+    if (ec) return ec;
+    const std::filesystem::file_time_type stamp = it->last_write_time(ec);
+    if (!ec) std::filesystem::last_write_time(copy, stamp, ec);
+    if (ec) return ec;
+  }
+  return ec;
 }
 
 // A blank hard-disk image, made once, holding AUTOEXEC.BAT when `with_autoexec` and, when
@@ -158,12 +174,12 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images)
     if (!result.error.empty()) return result;
   } else if (images && !std::filesystem::exists(DemoFloppyPath(dir, "bootmoat", true))) {
     // A PC set up before the media came as images too.
-    result.error = world::WriteMediaImages(dir / "media", world::StampNow());
+    result.error = world::WriteMediaImages(dir / "media");
     if (!result.error.empty()) return result;
   }
   if (images) {
-    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (after the
-    // floppies' two, should they be made in the same second).
+    // Each disk its own label, DEMO-C and DEMO-D, and its own serial number (the two are made
+    // in the same second), made from the moment they are: they are the user's disks.
     const pc::DosStamp now = world::StampNow();
     for (const DemoDrive& drive : kDemoDrives) {
       const bool c = drive.letter == 'C';
@@ -199,8 +215,8 @@ DemoSetUp SetUpDemo(const std::filesystem::path& dir, bool earlier, bool images)
           "(remove " +
           (dir / "c" / "QVMAIN").string() + " for the earlier installation)");
     } else {
-      std::filesystem::copy(dir / "media" / "earlier", dir / "c" / "QVMAIN",
-                            std::filesystem::copy_options::recursive, ec);
+      // With the earlier release's stamps, as the image demo's copy keeps them.
+      ec = CopyFilesWithStamps(dir / "media" / "earlier", dir / "c" / "QVMAIN");
       if (ec) {
         result.error = "cannot copy the earlier installation: " + ec.message();
         return result;

@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <set>
@@ -29,7 +30,13 @@ TEST(Demo, SetsUpThePcOnceAndKeepsWhatIsThere) {
   DemoSetUp earlier = SetUpDemo(dir.path(), true);
   ASSERT_EQ(earlier.error, "");
   EXPECT_EQ(earlier.notes, std::vector<std::string>{"put an earlier installation into C:\\QVMAIN"});
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "c" / "QVMAIN" / "QVKEYS.DBF"));
+  // The earlier installation's files with the earlier release's stamps.
+  const FolderSnapshot in_qvmain = SnapshotFolder(dir.path() / "c" / "QVMAIN");
+  for (const auto& [path, state] : SnapshotFolder(dir.path() / "media" / "earlier")) {
+    ASSERT_TRUE(in_qvmain.count(path)) << path;
+    EXPECT_EQ(in_qvmain.at(path).digest, state.digest) << path;
+    EXPECT_EQ(in_qvmain.at(path).mtime_ns, state.mtime_ns) << path;
+  }
   std::ifstream in(dir.path() / "c" / "AUTOEXEC.BAT");
   std::string first_line;
   std::getline(in, first_line);
@@ -142,13 +149,17 @@ TEST(Demo, OnImagesCIsAFat16HardDiskImageWithTheSameFiles) {
   ASSERT_TRUE(on_c.count("\\AUTOEXEC.BAT"));
   EXPECT_EQ(on_c["\\AUTOEXEC.BAT"].size_bytes, 41u);
   EXPECT_TRUE(on_c["\\QVMAIN"].directory);
-  // The earlier installation with its bytes and attributes, as the folder has it.
+  // The earlier installation with its bytes, attributes and stamps, as the folder has it.
   for (const auto& [path, state] : SnapshotFolder(dir.path() / "media" / "earlier")) {
     ASSERT_TRUE(on_c.count("\\QVMAIN" + path)) << path;
     const FileState& copy = on_c["\\QVMAIN" + path];
     EXPECT_EQ(copy.size_bytes, state.size_bytes) << path;
     EXPECT_EQ(copy.digest, state.digest) << path;
     EXPECT_EQ(copy.attributes, state.attributes) << path;
+    // The image's snapshot counts from 1970, the folder's from the file clock's epoch.
+    const auto stamp = std::chrono::file_clock::to_sys(
+        std::filesystem::last_write_time(dir.path() / "media" / "earlier" / path.substr(1)));
+    EXPECT_EQ(copy.mtime_ns, std::chrono::nanoseconds(stamp.time_since_epoch()).count()) << path;
   }
   EXPECT_TRUE(SnapshotDisk(d).empty());
   // Each disk has a label and a serial number of its own, as mtools reads them in the partition.

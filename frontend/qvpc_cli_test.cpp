@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -61,6 +62,32 @@ TEST_F(QvpcCli, AScriptedInstallationEndsWithTheLaunchersCodeAndLeavesItsFiles) 
   EXPECT_EQ(Run("inspect " + Q(d / "c" / "QVMAIN" / "QVPROF") + " > " + Q(d / "prof")), 0);
   EXPECT_NE(ReadHostFile(d / "prof").find("qvpassDir=C:\\QVMAIN\n"), std::string::npos);
   EXPECT_NE(ReadHostFile(d / "prof").find("minPasswordLen=4\n"), std::string::npos);
+}
+
+// The media are a release: written again (later, elsewhere) they are the same to the byte, every
+// file stamped with its release's moment, not with the clock's.
+TEST_F(QvpcCli, MkdistWritesTheSameMediaEveryTime) {
+  const auto first = dir_.path() / "media", second = dir_.path() / "again";
+  ASSERT_EQ(Run("mkdist " + Q(second) + " > /dev/null"), 0);
+  using std::chrono::hours, std::chrono::sys_days, std::chrono::March, std::chrono::September;
+  const auto release = sys_days{std::chrono::year{1994} / March / 1} + hours{2};
+  const auto earlier = sys_days{std::chrono::year{1991} / September / 2} + hours{1};
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(first)) {
+    const std::filesystem::path name = std::filesystem::relative(entry.path(), first);
+    SCOPED_TRACE(name.string());
+    ASSERT_TRUE(std::filesystem::exists(second / name));
+    if (entry.is_directory()) continue;
+    ++files;
+    EXPECT_EQ(ReadHostFile(second / name), ReadHostFile(entry.path()));
+    if (entry.path().extension() == ".img") continue;  // its files' stamps are inside it
+    const auto stamp = std::chrono::file_clock::to_sys(entry.last_write_time());
+    EXPECT_EQ(stamp, *name.begin() == "earlier" ? earlier : release);
+    EXPECT_EQ(std::filesystem::last_write_time(second / name), entry.last_write_time());
+  }
+  EXPECT_EQ(files, 2u + 11u + 1u + 9u);  // the images, the two disks, the earlier installation
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(second), {}),
+            std::distance(std::filesystem::recursive_directory_iterator(first), {}));
 }
 
 // The README's headless example, as written, run twice from a folder of its own that has the

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frontend/screen/screen_dump.h"
+#include "world/utf8.h"
 
 namespace frontend {
 namespace {
@@ -46,41 +47,12 @@ void AppendAscii(std::string& json, char c) {
   }
 }
 
-// Length of the well-formed UTF-8 sequence at text[pos] (a byte of 80h or above), or 0.
-size_t Utf8SequenceLength(std::string_view text, size_t pos) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  size_t length = 0;
-  uint32_t code_point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (pos + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return 0;
-    code_point = code_point << 6 | (byte(pos + i) & 0x3F);
-  }
-  constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code_point < kSmallest[length] || code_point > 0x10FFFF) return 0;
-  if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;  // surrogates
-  return length;
-}
-
 void AppendHostString(std::string& json, std::string_view text) {
   json += '"';
   for (size_t pos = 0; pos < text.size();) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       AppendAscii(json, text[pos++]);
-    } else if (size_t length = Utf8SequenceLength(text, pos)) {
+    } else if (size_t length = world::DecodeUtf8(text.substr(pos)).length) {
       json += text.substr(pos, length);
       pos += length;
     } else {

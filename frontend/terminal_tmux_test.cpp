@@ -153,6 +153,29 @@ class TerminalTmuxTest : public ::testing::Test {
   }
   std::filesystem::path Report(const std::string& name) { return dir_.path() / (name + ".json"); }
 
+  // The media the build wrote beside qvpc.
+  std::filesystem::path Media() const {
+    return std::filesystem::path(qvpc_).parent_path().parent_path() / "media";
+  }
+
+  // A whole installation typed at the terminal in `window`, each key once the screen before it
+  // showed (so that none is typed ahead), the Bootmoat disk put into A: from the F12 menu; qvpc
+  // must end with 0.
+  void TypeTheInstallation(const std::string& window) {
+    auto type = [&](const std::string& key) {
+      std::string before = tmux_->Screen(window);
+      tmux_->Keys(window, key);
+      return Tmux::Until([&] { return tmux_->Screen(window) != before; });
+    };
+    for (const char* key : {"I", "Enter", "Enter", "Enter", "Space", "Enter", "Enter", "Enter"})
+      ASSERT_TRUE(type(key)) << key << "\n" << tmux_->Screen(window);
+    ASSERT_TRUE(type("F12"));
+    ASSERT_TRUE(tmux_->Shows(window, "Bootmoat disk"));
+    ASSERT_TRUE(type("1"));  // the Bootmoat disk
+    tmux_->Keys(window, "Space");
+    ASSERT_EQ(tmux_->Ended(window), 0) << tmux_->Screen(window, false, true);
+  }
+
   // HELLO with QVPC_TEST_CRASH=crash (unless empty), no core file, and the tty modes printed
   // by stty once qvpc has ended.
   std::string Crashing(const std::string& crash) {
@@ -456,8 +479,7 @@ std::map<std::string, std::string> TreeContents(const std::filesystem::path& roo
 // with, gives the same last screen and the same files.
 TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFiles) {
   const auto d = dir_.path();
-  const std::filesystem::path media =
-      std::filesystem::path(qvpc_).parent_path().parent_path() / "media";
+  const std::filesystem::path media = Media();
   ASSERT_TRUE(std::filesystem::exists(media / "quorvane" / "INSTALL.EXE")) << media;
   for (const char* c : {"c1", "c2"}) {
     std::filesystem::create_directories(d / c);
@@ -471,19 +493,7 @@ TEST_F(TerminalTmuxTest, ARecordedTerminalRunReplaysHeadlessToTheSameScreenAndFi
   ASSERT_TRUE(
       tmux_->Start("w", "sh -c " + Quote(qvpc + "; echo \"qvpc ended with $?\"; exec sleep 600")));
   ASSERT_TRUE(tmux_->Shows("w", "Install Program on Hard-Drive")) << tmux_->Screen("w");
-  // Each key once the screen shows, so that none is typed ahead.
-  auto type = [&](const std::string& key) {
-    std::string before = tmux_->Screen("w");
-    tmux_->Keys("w", key);
-    return Tmux::Until([&] { return tmux_->Screen("w") != before; });
-  };
-  for (const char* key : {"I", "Enter", "Enter", "Enter", "Space", "Enter", "Enter", "Enter"})
-    ASSERT_TRUE(type(key)) << key << "\n" << tmux_->Screen("w");
-  ASSERT_TRUE(type("F12"));
-  ASSERT_TRUE(tmux_->Shows("w", "Bootmoat disk"));
-  ASSERT_TRUE(type("1"));  // the Bootmoat disk into A:
-  tmux_->Keys("w", "Space");
-  ASSERT_EQ(tmux_->Ended("w"), 0) << tmux_->Screen("w", false, true);
+  ASSERT_NO_FATAL_FAILURE(TypeTheInstallation("w"));
 
   const std::string script = ReadHostFile(d / "rec.keys");
   EXPECT_NE(script.find("# waits: "), std::string::npos) << script;
@@ -510,8 +520,7 @@ TEST_F(TerminalTmuxTest, AnImageWrittenByAnotherProgramDuringARunStaysSound) {
   QV_NEED_TOOL(mtype, "mtype");
   QV_NEED_TOOL(fsck, "fsck.fat");
   const auto d = dir_.path();
-  const std::filesystem::path media =
-      std::filesystem::path(qvpc_).parent_path().parent_path() / "media";
+  const std::filesystem::path media = Media();
   ASSERT_TRUE(std::filesystem::exists(media / "quorvane" / "INSTALL.EXE")) << media;
   const std::filesystem::path image = d / "c.img";
   ASSERT_EQ(harness::RunTool(mkfs, {"-F", "16", "-C", image.string(), "16384"}).exit_code, 0);
@@ -535,18 +544,7 @@ TEST_F(TerminalTmuxTest, AnImageWrittenByAnotherProgramDuringARunStaysSound) {
       harness::RunTool(mcopy, {"-i", image.string(), (d / "NOTE.TXT").string(), "::/G1.TXT"});
   ASSERT_EQ(copied.exit_code, 0) << copied.output;
 
-  auto type = [&](const std::string& key) {
-    std::string before = tmux_->Screen("w");
-    tmux_->Keys("w", key);
-    return Tmux::Until([&] { return tmux_->Screen("w") != before; });
-  };
-  for (const char* key : {"I", "Enter", "Enter", "Enter", "Space", "Enter", "Enter", "Enter"})
-    ASSERT_TRUE(type(key)) << key << "\n" << tmux_->Screen("w");
-  ASSERT_TRUE(type("F12"));
-  ASSERT_TRUE(tmux_->Shows("w", "Bootmoat disk"));
-  ASSERT_TRUE(type("1"));
-  tmux_->Keys("w", "Space");
-  ASSERT_EQ(tmux_->Ended("w"), 0) << tmux_->Screen("w", false, true);
+  ASSERT_NO_FATAL_FAILURE(TypeTheInstallation("w"));
 
   const harness::ToolRun checked = harness::RunTool(fsck, {"-n", image.string()});
   EXPECT_EQ(checked.exit_code, 0) << checked.output;

@@ -73,7 +73,7 @@ function NativeRun(keys, image, png) {
   const screen = file('native.screen');
   const attrs = file('native.attrs');
   try {
-    execFileSync(args.qvpc, ['run', '--drive', 'A:' + path.join(args.site, 'quorvane.img'),
+    execFileSync(args.qvpc, ['run', '--drive', 'A:' + path.join(args.media, 'quorvane.img'),
                              '--drive', 'C:' + image, '--keys', keys, '--screen', screen,
                              '--attrs', attrs, ...(png ? ['--png', png] : []), 'A:INSTALL'],
                  { stdio: 'pipe', env: Object.assign({}, process.env, { QVPC_MEDIA: args.media }) });
@@ -107,8 +107,15 @@ async function Main() {
 
   // The installation, played from the README's key script.
   const install = path.join(args.examples, 'fresh-install.keys');
-  // Both PCs get the same A:, the one make web wrote (the files' stamps are copied to C:).
-  const quorvane = fs.readFileSync(path.join(args.site, 'quorvane.img'));
+  // The module's floppies are qvpc's own, to the byte (the installation copies the files'
+  // stamps to C:), and so are the ones make web wrote beside the page.
+  for (const disk of ['quorvane', 'bootmoat']) {
+    const own = fs.readFileSync(path.join(args.media, disk + '.img'));
+    assert.ok(own.equals(engine.media(disk)), `the module's ${disk}.img is not qvpc's`);
+    assert.ok(own.equals(fs.readFileSync(path.join(args.site, disk + '.img'))),
+              `the page's ${disk}.img is not qvpc's`);
+  }
+  const quorvane = engine.media('quorvane');
   const run = engine.start({ drives: { A: quorvane, C: fresh }, realTime: false,
                              keys: fs.readFileSync(install, 'utf8') });
   const installed = await run.ended;

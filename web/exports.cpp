@@ -167,11 +167,12 @@ EMSCRIPTEN_KEEPALIVE int qv_key_for_char(int c) {
   return pc::KeyForChar(static_cast<uint8_t>(c)).value_or(0);
 }
 
-// Writes one of the floppies (quorvane, bootmoat) as a 1.44 MB image at `path`.
+// Writes one of the floppies (quorvane, bootmoat) as a 1.44 MB image at `path`: the bytes of
+// qvpc mkdist's.
 EMSCRIPTEN_KEEPALIVE const char* qv_write_floppy(WebModule* m, const char* disk, const char* path) {
   const std::string which = disk;
-  if (which == "quorvane") return m->Hand(world::WriteQuorvaneImage(path, world::StampNow()));
-  if (which == "bootmoat") return m->Hand(world::WriteBootmoatImage(path, world::StampNow()));
+  if (which == "quorvane") return m->Hand(world::WriteQuorvaneImage(path));
+  if (which == "bootmoat") return m->Hand(world::WriteBootmoatImage(path));
   return m->Hand("no disk " + which);
 }
 

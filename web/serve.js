@@ -27,7 +27,14 @@ function main(argv) {
     process.stderr.write('usage: serve.js DIR [PORT]\n');
     return 2;
   }
-  const root = fs.realpathSync(argv[0]);
+  let root;
+  try {
+    root = fs.realpathSync(argv[0]);
+    if (!fs.statSync(root).isDirectory()) throw new Error('not a folder');
+  } catch {
+    process.stderr.write(`serve.js: ${argv[0]} is no folder\n`);
+    return 2;
+  }
   const port = argv.length > 1 ? Number(argv[1]) : 8023;
   if (!Number.isInteger(port) || port < 0 || port > 65535) {
     process.stderr.write(`serve.js: not a port: ${argv[1]}\n`);

@@ -71,20 +71,23 @@ std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::files
   return "cannot write " + image.string() + ": " + error;
 }
 
-std::string WriteQuorvaneImage(const std::filesystem::path& image, pc::DosStamp stamp) {
+std::string WriteQuorvaneImage(const std::filesystem::path& image) {
   return WriteDiskImage(QuorvaneDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
-                        {"QUORVANE", stamp, pc::VolumeIdFromStamp(stamp)}, stamp);
+                        {"QUORVANE", kReleaseStamp, pc::VolumeIdFromStamp(kReleaseStamp)},
+                        kReleaseStamp);
 }
 
-std::string WriteBootmoatImage(const std::filesystem::path& image, pc::DosStamp stamp) {
-  return WriteDiskImage(BootmoatDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
-                        {"BOOTMOAT", stamp, pc::VolumeIdFromStamp(stamp) + (uint32_t{1} << 16)},
-                        stamp);
+// Formatted in the same second as the Quorvane disk, its serial number set apart.
+std::string WriteBootmoatImage(const std::filesystem::path& image) {
+  return WriteDiskImage(
+      BootmoatDiskFiles(), image, pc::FloppyLayout(pc::FloppyFormat::k1440K),
+      {"BOOTMOAT", kReleaseStamp, pc::VolumeIdFromStamp(kReleaseStamp) + (uint32_t{1} << 16)},
+      kReleaseStamp);
 }
 
-std::string WriteMediaImages(const std::filesystem::path& dir, pc::DosStamp stamp) {
-  std::string error = WriteQuorvaneImage(dir / "quorvane.img", stamp);
-  if (error.empty()) error = WriteBootmoatImage(dir / "bootmoat.img", stamp);
+std::string WriteMediaImages(const std::filesystem::path& dir) {
+  std::string error = WriteQuorvaneImage(dir / "quorvane.img");
+  if (error.empty()) error = WriteBootmoatImage(dir / "bootmoat.img");
   return error;
 }
 

@@ -26,16 +26,17 @@ std::string WriteDiskImage(const std::vector<MediaFile>& files, const std::files
                            const pc::FatLayout& layout, const pc::FormatOptions& format,
                            pc::DosStamp stamp);
 
-// The floppies as 1.44 MB images made at `stamp`: the Quorvane disk (label QUORVANE) and the
-// Bootmoat disk (label BOOTMOAT), each with a serial number of its own (the two made in one
-// second too).
-std::string WriteQuorvaneImage(const std::filesystem::path& image, pc::DosStamp stamp);
-std::string WriteBootmoatImage(const std::filesystem::path& image, pc::DosStamp stamp);
+// The floppies as 1.44 MB images of the release (kReleaseStamp): the Quorvane disk (label
+// QUORVANE) and the Bootmoat disk (label BOOTMOAT), each with a fixed serial number of its own.
+// The same bytes every time.
+std::string WriteQuorvaneImage(const std::filesystem::path& image);
+std::string WriteBootmoatImage(const std::filesystem::path& image);
 
 // The two floppies of WriteMedia in `dir`: quorvane.img and bootmoat.img.
-std::string WriteMediaImages(const std::filesystem::path& dir, pc::DosStamp stamp);
+std::string WriteMediaImages(const std::filesystem::path& dir);
 
-// The DOS stamp of the host's clock now, in UTC as the host folders keep stamps.
+// The DOS stamp of the host's clock now, in UTC as the host folders keep stamps: for the disks
+// a user makes (the demo's and the web page's hard disks), never the media.
 pc::DosStamp StampNow();
 
 }  // namespace world

@@ -7,6 +7,7 @@
 
 #include "pc/bios_keys.h"
 #include "pc/code_page_437.h"
+#include "world/utf8.h"
 
 namespace world {
 namespace {
@@ -48,35 +49,6 @@ std::string ByteHex(unsigned char byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte);
   return text;
-}
-
-// A UTF-8 character at the start of `text`: its code point and length, or length 0 when the bytes
-// are no whole, shortest-form sequence.
-struct Utf8Char {
-  char32_t code_point = 0;
-  size_t length = 0;
-};
-
-Utf8Char DecodeUtf8(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (text.empty()) return {};
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return {lead, 1};
-  const size_t length = (lead >> 5) == 0x6    ? 2
-                        : (lead >> 4) == 0xE  ? 3
-                        : (lead >> 3) == 0x1E ? 4
-                                              : 0;
-  if (length == 0 || text.size() < length) return {};
-  char32_t code_point = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return {};
-    code_point = code_point << 6 | (byte(i) & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code_point < kSmallest[length] || code_point > 0x10FFFF ||
-      (code_point >= 0xD800 && code_point <= 0xDFFF))
-    return {};
-  return {code_point, length};
 }
 
 std::string CodePointName(char32_t code_point) {

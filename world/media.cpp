@@ -202,25 +202,22 @@ std::vector<MediaFile> EarlierInstallationFiles() {
 }
 
 std::string WriteQuorvaneDisk(const std::filesystem::path& dir) {
-  return WriteFolder(dir, QuorvaneDiskFiles(), StampNow());
+  return WriteFolder(dir, QuorvaneDiskFiles(), kReleaseStamp);
 }
 
 std::string WriteBootmoatDisk(const std::filesystem::path& dir) {
-  return WriteFolder(dir, BootmoatDiskFiles(), StampNow());
+  return WriteFolder(dir, BootmoatDiskFiles(), kReleaseStamp);
 }
 
 std::string WriteEarlierInstallation(const std::filesystem::path& dir) {
-  return WriteFolder(dir, EarlierInstallationFiles(), StampNow());
+  return WriteFolder(dir, EarlierInstallationFiles(), kEarlierReleaseStamp);
 }
 
 std::string WriteMedia(const std::filesystem::path& dir) {
-  // One moment for the whole set: the folders' files and the images' entries carry the same
-  // stamp.
-  const pc::DosStamp now = StampNow();
-  std::string err = WriteFolder(dir / "quorvane", QuorvaneDiskFiles(), now);
-  if (err.empty()) err = WriteFolder(dir / "bootmoat", BootmoatDiskFiles(), now);
-  if (err.empty()) err = WriteFolder(dir / "earlier", EarlierInstallationFiles(), now);
-  if (err.empty()) err = WriteMediaImages(dir, now);
+  std::string err = WriteQuorvaneDisk(dir / "quorvane");
+  if (err.empty()) err = WriteBootmoatDisk(dir / "bootmoat");
+  if (err.empty()) err = WriteEarlierInstallation(dir / "earlier");
+  if (err.empty()) err = WriteMediaImages(dir);
   return err;
 }
 

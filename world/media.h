@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/drives/dos_stamp.h"
 #include "pc/programs.h"
 
 namespace world {
@@ -17,9 +18,20 @@ namespace world {
 //   earlier/   the folder of an earlier installation: the program files and the data files in the
 //              earlier format, for the update path
 // and the two disks as 1.44 MB floppy images beside them, quorvane.img and bootmoat.img
-// (WriteMediaImages).
+// (WriteMediaImages). Every file carries its release's stamp, so every set written, here or
+// by the web module, is the same to the byte.
 // Returns an empty string, or what went wrong.
 std::string WriteMedia(const std::filesystem::path& dir);
+
+// The release the Quorvane and Bootmoat disks are: 1 March 1994, 02:00:00, the hour the version
+// (2.0), as makers stamped a release. Its files carry this stamp whoever copies the disk and
+// whenever; the two floppies' serial numbers are made from it. Before the headless clock's
+// 15 March 1994, so the files a run writes are newer than the disk's.
+inline constexpr pc::DosStamp kReleaseStamp = pc::MakeDosStamp(1994, 3, 1, 2, 0, 0);
+
+// The earlier release, whose installation the update path starts from: 2 September 1991,
+// 01:00:00 (version 1.0), before its log's first record.
+inline constexpr pc::DosStamp kEarlierReleaseStamp = pc::MakeDosStamp(1991, 9, 2, 1, 0, 0);
 
 // One file of a disk: its DOS name ("QV.EXE", "QVPROF") and its bytes. Every file of the media
 // is an archive file in the root.

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 
 #include "convert/log_file.h"
@@ -130,12 +129,14 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
   QV_NEED_TOOL(mattrib, "mattrib");
   harness::TempDir dir;
   ASSERT_EQ(WriteMedia(dir.path()), "");
+  // Each disk has a serial number of its own, the same on every copy.
   struct Case {
     const char* folder;
     const char* image;
     const char* label;
-  } cases[] = {{"quorvane", "quorvane.img", "QUORVANE"}, {"bootmoat", "bootmoat.img", "BOOTMOAT"}};
-  std::set<std::string> serials;  // each disk has its own
+    const char* serial;
+  } cases[] = {{"quorvane", "quorvane.img", "QUORVANE", "0301-09CA"},
+               {"bootmoat", "bootmoat.img", "BOOTMOAT", "0302-09CA"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const auto image = dir.path() / c.image;
@@ -147,9 +148,9 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     EXPECT_NE(listed.output.find(" Volume in drive : is " + std::string(c.label)),
               std::string::npos)
         << listed.output;
-    const size_t serial = listed.output.find("Volume Serial Number is ");
-    ASSERT_NE(serial, std::string::npos) << listed.output;
-    serials.insert(listed.output.substr(serial + 24, 9));
+    EXPECT_NE(listed.output.find("Volume Serial Number is " + std::string(c.serial)),
+              std::string::npos)
+        << listed.output;
 
     // Every host file of the folder, copied out of the image by mcopy with its stamp.
     const auto out = dir.path() / (std::string(c.folder) + "-out");
@@ -176,7 +177,6 @@ TEST(MediaImages, TheFloppyImagesHoldTheFoldersFiles) {
     for (std::string line; std::getline(lines, line);)
       EXPECT_EQ(line.substr(0, 8), "  A     ") << line;
   }
-  EXPECT_EQ(serials.size(), 2u);
 }
 
 }  // namespace

@@ -20,22 +20,25 @@ function skip(why) {
 }
 
 // Where the things a test needs are: QV_WEB_DIR (build/web), QV_NODE_MODULES (build/npm's),
-// QVPC (the native program), QV_CHROMIUM (the browser).
+// QVPC (the native program), QV_MEDIA_DIR (its media, what mkdist wrote), QV_CHROMIUM (the
+// browser).
 function setUp() {
   const webDir = process.env.QV_WEB_DIR || path.join(kSource, 'build', 'web');
+  const mediaDir = path.resolve(process.env.QV_MEDIA_DIR || path.join(kSource, 'build', 'release', 'media'));
   const nodeModules = process.env.QV_NODE_MODULES || path.join(kSource, 'build', 'npm', 'node_modules');
   const browser = process.env.QV_CHROMIUM || '/usr/lib/chromium/chromium-headless-shell';
   const qvpc = path.resolve(process.env.QVPC || path.join(kSource, 'build', 'release', 'qvpc'));
   if (!fs.existsSync(path.join(webDir, 'engine.js'))) skip(`${webDir} holds no page: run make web`);
   if (!fs.existsSync(browser)) skip(`no ${browser}: apt-get install chromium-headless-shell`);
   if (!fs.existsSync(qvpc)) skip(`no ${qvpc}: build qvpc`);
+  if (!fs.existsSync(path.join(mediaDir, 'quorvane.img'))) skip(`no ${mediaDir}/quorvane.img: build qvpc`);
   let puppeteer;
   try {
     puppeteer = require(path.join(nodeModules, 'puppeteer-core'));
   } catch (error) {
     skip(`puppeteer-core is not in ${nodeModules} (make web-test-deps runs npm ci): ${error.message}`);
   }
-  return { webDir, browser, qvpc, puppeteer };
+  return { webDir, mediaDir, browser, qvpc, puppeteer };
 }
 
 // The page's server: `web/serve.js DIR 0` on 127.0.0.1, its URL read from its first line.
@@ -265,6 +268,35 @@ function scriptKeys(text) {
   return keys;
 }
 
+// The screens of the road through a fresh installation: the key a person types there and a text
+// that shows that the program waits on that screen.
+const kInstallationRoad = [
+  ['Enter', 'you should'],                       // the warning
+  ['Enter', 'Ready to install Quorvane'],        // the path screen: accept C:\QVMAIN
+  ['Enter', 'which floppy drive contains'],      // the source drive A:
+  ['Space', 'Insert the Quorvane disk'],         // the disk is in
+  ['Enter', 'color monitor'],                    // Y
+  ['Enter', 'Do you want your AUTOEXEC.BAT'],    // Y
+  ['Enter', 'ready to install the hard disk protection'],
+];
+
+// A fresh installation typed on the keyboard from the main menu, as a person does it, with the
+// Bootmoat disk taken from A:'s disk menu, until the page shows the run's summary.
+// `atPathScreen` is awaited while the path screen shows.
+async function typeInstallation(page, atPathScreen = async () => {}) {
+  await page.keyboard.press('KeyI');
+  for (const [key, shows] of kInstallationRoad) {
+    await screenShows(page, shows);
+    if (shows.startsWith('Ready')) await atPathScreen();
+    await page.keyboard.press(key);
+  }
+  await screenShows(page, 'Insert the BMOAT PROGRAM DISK');
+  await page.select('#drive-A', 'bootmoat');
+  await page.focus('#keyboard');
+  await page.keyboard.press('Space');
+  await page.waitForSelector('#summary:not([hidden])');
+}
+
 // Runs `body` with a server, a browser and a scratch folder, and cleans up after it.
 async function withPage(body) {
   const config = setUp();
@@ -288,5 +320,6 @@ async function withPage(body) {
 
 module.exports = {
   kSource, setUp, startServer, launchBrowser, openPage, downloaded, screenShows, canvasPixels,
-  decodePng, differingPixels, qvpc, checkImage, partitionOffset, scriptKeys, withPage, sleep,
+  decodePng, differingPixels, qvpc, checkImage, partitionOffset, scriptKeys, typeInstallation,
+  withPage, sleep,
 };

@@ -2,8 +2,9 @@
 // keyboard, the Bootmoat disk from A:'s disk menu, C: downloaded at the end. The canvas at the main
 // menu, the path screen and the end must be the pictures `qvpc run --png` draws of the same screens,
 // pixel for pixel; the downloaded C: must be what the native run leaves, hold the installation for
-// mtools and pass fsck.fat -n; and the key script the page records must replay natively to the
-// same last screen and the same C:.
+// mtools and pass fsck.fat -n; and the key script the page records, replayed by the command line
+// the page gives with it on qvpc's own media, must end on the same last screen and the same C:.
+// The page's floppies are qvpc's media to the byte, so the native runs take A: from there.
 'use strict';
 
 const assert = require('assert');
@@ -11,19 +12,7 @@ const fs = require('fs');
 const path = require('path');
 const h = require('./harness');
 
-// The screens of the road through the installation: the key a person types there and a text
-// that shows that the program waits on that screen.
-const kRoad = [
-  ['Enter', 'you should'],                       // the warning
-  ['Enter', 'Ready to install Quorvane'],        // the path screen: accept C:\QVMAIN
-  ['Enter', 'which floppy drive contains'],      // the source drive A:
-  ['Space', 'Insert the Quorvane disk'],         // the disk is in
-  ['Enter', 'color monitor'],                    // Y
-  ['Enter', 'Do you want your AUTOEXEC.BAT'],    // Y
-  ['Enter', 'ready to install the hard disk protection'],
-];
-
-// The same road natively, with pictures of the screens compared.
+// The road of h.typeInstallation natively, with pictures of the screens compared.
 const kNativeScript = `
 !dump menu
 I
@@ -42,25 +31,14 @@ h.withPage(async ({ config, scratch, server, browser }) => {
 
   await h.screenShows(page, 'Install Program on Hard-Drive');
   pictures.menu = await h.canvasPixels(page);
-  // The disks this run starts from, for the native runs: the hard disks, and the Quorvane disk,
-  // whose files' stamps the installation copies.
+  // The hard disks this run starts from, for the native runs.
   await page.click('#download-start');
   const cStart = await h.downloaded(downloads, 'c-start.img');
   const dStart = await h.downloaded(downloads, 'd-start.img');
-  await page.click('[data-download="A"]');
-  const aStart = await h.downloaded(downloads, 'a.img');
 
-  await page.keyboard.press('KeyI');
-  for (const [key, shows] of kRoad) {
-    await h.screenShows(page, shows);
-    if (shows.startsWith('Ready')) pictures.path = await h.canvasPixels(page);
-    await page.keyboard.press(key);
-  }
-  await h.screenShows(page, 'Insert the BMOAT PROGRAM DISK');
-  await page.select('#drive-A', 'bootmoat');
-  await page.focus('#keyboard');
-  await page.keyboard.press('Space');
-  await page.waitForSelector('#summary:not([hidden])');
+  await h.typeInstallation(page, async () => {
+    pictures.path = await h.canvasPixels(page);
+  });
   await h.screenShows(page, 'Bootmoat stand-in');
   pictures.end = await h.canvasPixels(page);
   const pageScreen = await page.evaluate(() => window.qvpcPage.engine.screenText());
@@ -76,12 +54,11 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   // Natively: the same screens as pictures, and the C: the same road leaves.
   const native = path.join(scratch, 'native');
   fs.mkdirSync(native);
-  fs.writeFileSync(path.join(scratch, 'a.img'), aStart);
   fs.writeFileSync(path.join(native, 'road.keys'), kNativeScript);
   fs.writeFileSync(path.join(native, 'c.img'), cStart);
   fs.writeFileSync(path.join(native, 'd.img'), dStart);
-  const env = { QVPC_MEDIA: config.webDir };
-  const drives = ['--drive', `A:${path.join(scratch, 'a.img')}`, '--drive', 'B:empty',
+  const env = { QVPC_MEDIA: config.mediaDir };
+  const drives = ['--drive', `A:${path.join(config.mediaDir, 'quorvane.img')}`, '--drive', 'B:empty',
                   '--drive', 'C:c.img', '--drive', 'D:d.img'];
   const road = h.qvpc(config, ['run', ...drives, '--keys', 'road.keys', '--png', 'end.png', '--screen', 'end.screen', 'A:INSTALL'], native, env);
   assert.strictEqual(road.status, 0, road.out);
@@ -106,15 +83,20 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   console.log(fsck.out);
   assert.strictEqual(fsck.status, 0, fsck.out);
 
-  // The page's recording, replayed natively on the disks the page started from.
+  // The page's recording, replayed natively by the command line in its header (MEDIA: qvpc's
+  // media) on the hard disks the page started from.
   const replay = path.join(scratch, 'replay');
   fs.mkdirSync(replay);
   fs.writeFileSync(path.join(replay, 'run.keys'), recording);
-  fs.writeFileSync(path.join(replay, 'c.img'), cStart);
-  fs.writeFileSync(path.join(replay, 'd.img'), dStart);
-  const again = h.qvpc(config, ['run', ...drives, '--keys', 'run.keys', '--screen', 'end.screen', 'A:INSTALL'], replay, env);
+  fs.writeFileSync(path.join(replay, 'c-start.img'), cStart);
+  fs.writeFileSync(path.join(replay, 'd-start.img'), dStart);
+  const command = recording.match(/^#\s+qvpc (run .*)$/m);
+  assert.ok(command, `no qvpc command line in the recording:\n${recording}`);
+  const replayArgs = command[1].split(/\s+/).map((a) => a.replace(/^(A:)MEDIA\//, `$1${config.mediaDir}/`));
+  assert.deepStrictEqual(replayArgs.slice(0, 3), ['run', '--drive', `A:${config.mediaDir}/quorvane.img`]);
+  const again = h.qvpc(config, [...replayArgs.slice(0, -1), '--screen', 'end.screen', replayArgs.at(-1)], replay, env);
   assert.strictEqual(again.status, 0, again.out);
   assert.strictEqual(fs.readFileSync(path.join(replay, 'end.screen'), 'utf8'), pageScreen);
-  assert.ok(fs.readFileSync(path.join(replay, 'c.img')).equals(cPage), 'the replayed C: is not the page\'s');
-  assert.ok(fs.readFileSync(path.join(replay, 'd.img')).equals(dStart), 'the replay changed D:');
+  assert.ok(fs.readFileSync(path.join(replay, 'c-start.img')).equals(cPage), 'the replayed C: is not the page\'s');
+  assert.ok(fs.readFileSync(path.join(replay, 'd-start.img')).equals(dStart), 'the replay changed D:');
 });

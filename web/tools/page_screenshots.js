@@ -7,10 +7,6 @@ const fs = require('fs');
 const path = require('path');
 const h = require('../test/harness');
 
-const kRoad = [['Enter', 'you should'], ['Enter', 'Ready to install Quorvane'], ['Enter', 'which floppy drive'],
-               ['Space', 'Insert the Quorvane disk'], ['Enter', 'color monitor'], ['Enter', 'AUTOEXEC.BAT'],
-               ['Enter', 'ready to install the hard disk protection']];
-
 async function main() {
   const config = h.setUp();
   const docs = path.join(h.kSource, 'docs');
@@ -27,17 +23,7 @@ async function main() {
     };
     await h.screenShows(page, 'Install Program on Hard-Drive');
     await shot('web-main-menu.png');
-    await page.keyboard.press('KeyI');
-    for (const [key, shows] of kRoad) {
-      await h.screenShows(page, shows);
-      if (shows.startsWith('Ready')) await shot('web-install-path.png');
-      await page.keyboard.press(key);
-    }
-    await h.screenShows(page, 'Insert the BMOAT PROGRAM DISK');
-    await page.select('#drive-A', 'bootmoat');
-    await page.focus('#keyboard');
-    await page.keyboard.press('Space');
-    await page.waitForSelector('#summary:not([hidden])');
+    await h.typeInstallation(page, () => shot('web-install-path.png'));
     await h.canvasPixels(page);
     await page.screenshot({ path: path.join(docs, 'web-end.png'), fullPage: true });
     console.log('wrote docs/web-end.png');
