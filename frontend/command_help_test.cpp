@@ -113,6 +113,26 @@ TEST(Help, TheDemoTakesTheOptionsItsHelpNamesAndRefusesOthers) {
       "qvpc demo: unknown option \"--nosuch\"\nusage: qvpc demo [--earlier] [--images] [DIR]\n");
 }
 
+// A command line qvpc cannot take says what it refuses, with status 2 and nothing on stdout.
+TEST(Help, ACommandLineItCannotTakeSaysWhy) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first_line;
+  } kCases[] = {
+      {{"frobnicate"}, "qvpc: unknown command \"frobnicate\" (qvpc --help lists the commands)"},
+      {{"help", "frobnicate"}, "qvpc help: no help on \"frobnicate\""},
+      {{"help", "run", "demo"}, "qvpc help: one COMMAND only, not also \"demo\""},
+      {{"completion", "zsh"}, "qvpc completion: no completion script for \"zsh\" (bash only)"},
+      {{"completion"}, "usage: qvpc completion bash"},
+  };
+  for (const auto& c : kCases) {
+    Result r = Call(c.args);
+    EXPECT_EQ(r.status, 2) << c.first_line;
+    EXPECT_EQ(r.out, "") << c.first_line;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
+  }
+}
+
 // The completion script offers the commands, the options of a command and the adapters.
 TEST(Help, TheBashCompletionOffersCommandsOptionsAndAdapters) {
   if (std::system("bash -c true 2> /dev/null") != 0) GTEST_SKIP() << "no bash";

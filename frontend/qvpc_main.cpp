@@ -49,8 +49,12 @@ int Qvpc(std::span<const std::string> args, std::ostream& out, std::ostream& err
       return 0;
     }
     const CommandDoc* topic = FindCommand(commands, rest.front());
-    if (topic == nullptr || rest.size() > 1) {
+    if (topic == nullptr) {
       err << "qvpc help: no help on \"" << rest.front() << "\"\n" << UsageText(*command);
+      return 2;
+    }
+    if (rest.size() > 1) {
+      err << "qvpc help: one COMMAND only, not also \"" << rest[1] << "\"\n" << UsageText(*command);
       return 2;
     }
     out << HelpText(*topic);
@@ -58,6 +62,8 @@ int Qvpc(std::span<const std::string> args, std::ostream& out, std::ostream& err
   }
   if (name == "completion") {
     if (rest.size() != 1 || rest.front() != "bash") {
+      if (!rest.empty())
+        err << "qvpc completion: no completion script for \"" << rest.front() << "\" (bash only)\n";
       err << UsageText(*command);
       return 2;
     }
