@@ -263,6 +263,15 @@ std::vector<std::string> SavedCopiesLeft(ProductPc& pc) {
   return left;
 }
 
+// The update run again, without faults, on what a stopped one left: it ends with the data files
+// as an update that nothing stopped leaves them, and no saved copy.
+void ExpectTheNextUpdatePutsItRight(ProductPc& pc) {
+  pc.ClearFaults();
+  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
+  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+}
+
 // A Quorvane disk without its read-me program stops every update at the last file of the copy,
 // after the data files were saved and the disk's data files copied over them.
 struct StoppedUpdate : ::testing::Test {
@@ -336,10 +345,7 @@ TEST_F(StoppedUpdate, AStopWhilePuttingBackKeepsWhatIsNotBackYet) {
     pc.Run(std::string(kUpdate) + std::string(kStopped));
     EXPECT_EQ(pc.ExitCode(), 2);
     EXPECT_EQ(SavedCopiesLeft(pc), c.left);
-    pc.ClearFaults();
-    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
-    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
-    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+    ExpectTheNextUpdatePutsItRight(pc);
   }
 }
 
@@ -500,10 +506,7 @@ TEST(Copy, ASearchThatMissesADataFileThatIsThereLosesNothing) {
     EXPECT_EQ(SavedCopiesLeft(pc), c.left);
     if (c.left.empty()) continue;
     EXPECT_NE(pc.snapshots.at("problem").Row(11).find("File not found"), std::string::npos);
-    pc.ClearFaults();
-    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
-    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
-    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+    ExpectTheNextUpdatePutsItRight(pc);
   }
 }
 
@@ -518,11 +521,8 @@ TEST(StoppedConversion, TheNextUpdateConvertsEveryFile) {
   EXPECT_EQ(pc.ExitCode(), 2);
   EXPECT_EQ(SavedCopiesLeft(pc),
             (std::vector<std::string>{"QVKEYS.$$$", "QVLOG.$$$", "QVPROF.$$$", "QVUSERS.$$$"}));
-  pc.ClearFaults();
-  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
+  ExpectTheNextUpdatePutsItRight(pc);
   EXPECT_EQ(pc.ExitCode(), 2);  // Esc on the Bootmoat screen
-  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
-  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
 }
 
 TEST(StoppedSave, AStopWhileSavingLeavesNoHalfSavedCopy) {
@@ -533,10 +533,7 @@ TEST(StoppedSave, AStopWhileSavingLeavesNoHalfSavedCopy) {
   pc.Run(std::string(kUpdate) + std::string(kStopped));
   EXPECT_EQ(pc.ExitCode(), 2);
   EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{"QVKEYS.$$$"});
-  pc.ClearFaults();
-  pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
-  EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
-  EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+  ExpectTheNextUpdatePutsItRight(pc);
 }
 
 TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
@@ -560,10 +557,7 @@ TEST(StoppedSave, ASearchThatFailsStopsTheCopyBeforeAnyDataFileIsReplaced) {
       const std::string earlier = harness::ReadHostFile(pc.Medium("earlier") / std::string(name));
       EXPECT_EQ(pc.Read('C', "QVMAIN\\" + std::string(name)), earlier) << name;
     }
-    pc.ClearFaults();
-    pc.Run(std::string(kUpdate) + std::string(kUpdateToTheEnd));
-    EXPECT_EQ(DataFiles(pc), UpdatedDataFiles());
-    EXPECT_EQ(SavedCopiesLeft(pc), std::vector<std::string>{});
+    ExpectTheNextUpdatePutsItRight(pc);
   }
 }
 
