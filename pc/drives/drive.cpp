@@ -160,7 +160,7 @@ std::string DriveTable::AddFault(std::string_view text) {
   if (!parsed.rule) return parsed.error;
   Drive* drive = Find(parsed.rule->drive);
   if (drive == nullptr)
-    return "--fault '" + std::string(text) + "' names a drive that is not there";
+    return "--fault \"" + std::string(text) + "\" names a drive that is not there";
   drive->faults_.Add(*parsed.rule);
   return {};
 }

@@ -107,8 +107,14 @@ TEST(DriveTable, FaultsGoToTheirDrive) {
   ASSERT_EQ(drives.Configure('C', Config(DriveKind::kHard, c.path())), "");
   EXPECT_EQ(drives.AddFault("C:full-after=10"), "");
   EXPECT_EQ(drives.Find(2)->faults().bytes_left(), 10u);
-  EXPECT_NE(drives.AddFault("D:full-after=10"), "");
-  EXPECT_NE(drives.AddFault("C:nonsense"), "");
+  // The refused text is quoted as every other option's is.
+  EXPECT_EQ(drives.AddFault("D:full-after=10"),
+            "--fault \"D:full-after=10\" names a drive that is not there");
+  EXPECT_EQ(drives.AddFault("C:nonsense"),
+            "bad --fault \"C:nonsense\": unknown rule \"nonsense\" (full-after=, eject-at=, read, "
+            "write, open, create, delete, rename, mkdir, rmdir, chdir, attr, find)");
+  EXPECT_EQ(drives.AddFault("C:open:A.B.C:error=5"),
+            "bad --fault \"C:open:A.B.C:error=5\": \"A.B.C\" is not a DOS file name");
 }
 
 }  // namespace

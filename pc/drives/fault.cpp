@@ -44,8 +44,12 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
   }
 }
 
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
 FaultParse Error(std::string_view text, std::string_view why) {
-  return {std::nullopt, "bad --fault '" + std::string(text) + "': " + std::string(why)};
+  return {std::nullopt, "bad --fault " + Quoted(text) + ": " + std::string(why)};
 }
 
 bool ParseValue(std::string_view field, std::string_view key, uint64_t max, uint64_t& out) {
@@ -125,8 +129,8 @@ FaultParse ParseFault(std::string_view text) {
     if (call.text == kind) named = &call;
   }
   if (named == nullptr) {
-    return Error(text, "unknown rule '" + std::string(kind) +
-                           "' (full-after=, eject-at=, read, write, open, create, delete, "
+    return Error(text, "unknown rule " + Quoted(kind) +
+                           " (full-after=, eject-at=, read, write, open, create, delete, "
                            "rename, mkdir, rmdir, chdir, attr, find)");
   }
   if (fields.size() != 4) return Error(text, "expected L:" + std::string(kind) + ":NAME:EFFECT");
@@ -138,7 +142,7 @@ FaultParse ParseFault(std::string_view text) {
       return Error(text, "the call number must be 1 or more");
     case CallNumber::kName: {
       std::optional<DosName> name = ParseDosName(fields[2]);
-      if (!name) return Error(text, "'" + std::string(fields[2]) + "' is not a DOS file name");
+      if (!name) return Error(text, Quoted(fields[2]) + " is not a DOS file name");
       rule.name = *name;
       break;
     }
