@@ -1,86 +1,33 @@
 #include "frontend/report.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "frontend/screen/screen_dump.h"
-#include "world/utf8.h"
+#include "world/json_string.h"
 
 namespace frontend {
 namespace {
 
-// Appends the JSON escape of an ASCII byte that cannot stand for itself in a string, or the byte.
-void AppendAscii(std::string& json, char c) {
-  switch (c) {
-    case '"':
-      json += "\\\"";
-      return;
-    case '\\':
-      json += "\\\\";
-      return;
-    case '\b':
-      json += "\\b";
-      return;
-    case '\f':
-      json += "\\f";
-      return;
-    case '\n':
-      json += "\\n";
-      return;
-    case '\r':
-      json += "\\r";
-      return;
-    case '\t':
-      json += "\\t";
-      return;
-    default:
-      break;
-  }
-  auto byte = static_cast<unsigned char>(c);
-  if (byte < 0x20 || byte == 0x7F) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-    json += escape;
-  } else {
-    json += c;
-  }
-}
-
-void AppendHostString(std::string& json, std::string_view text) {
-  json += '"';
-  for (size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      AppendAscii(json, text[pos++]);
-    } else if (size_t length = world::DecodeUtf8(text.substr(pos)).length) {
-      json += text.substr(pos, length);
-      pos += length;
-    } else {
-      json += "\\ufffd";
-      ++pos;
-    }
-  }
-  json += '"';
-}
-
-void AppendCp437String(std::string& json, std::string_view text) {
-  json += '"';
+// Code page 437 text as UTF-8: its ASCII half as it stands, the rest as the screen shows it.
+std::string Cp437Text(std::string_view text) {
+  std::string utf8;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
-      AppendAscii(json, c);
+      utf8 += c;
     } else {
-      json += Cp437ToUtf8(byte);
+      utf8 += Cp437ToUtf8(byte);
     }
   }
-  json += '"';
+  return utf8;
 }
 
 }  // namespace
 
 std::string ReportJson(const RunReport& report) {
   std::string json = "{\"exit\":" + std::to_string(report.exit) + ",\"ended\":";
-  AppendHostString(json, report.ended);
+  json += world::JsonString(report.ended);
   json += ",\"cursor\":{\"row\":" + std::to_string(report.cursor_row + 1) +
           ",\"column\":" + std::to_string(report.cursor_col + 1) +
           ",\"visible\":" + (report.cursor_visible ? "true" : "false") + "},\"drive\":";
@@ -94,10 +41,10 @@ std::string ReportJson(const RunReport& report) {
     json += "null";
   }
   json += ",\"dir\":";
-  AppendCp437String(json, report.dir);
+  json += world::JsonString(Cp437Text(report.dir));
   if (!report.error.empty()) {
     json += ",\"error\":";
-    AppendHostString(json, report.error);
+    json += world::JsonString(report.error);
   }
   json += "}\n";
   return json;

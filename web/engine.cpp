@@ -1,7 +1,5 @@
 #include "web/engine.h"
 
-#include <cstdio>
-
 #include "frontend/screen/screen_dump.h"
 #include "frontend/screen/screen_model.h"
 #include "frontend/screen/screen_picture.h"
@@ -9,6 +7,7 @@
 #include "pc/drives/drive.h"
 #include "pc/drives/fat_image.h"
 #include "pc/kernel/kernel.h"
+#include "world/json_string.h"
 #include "world/key_script.h"
 #include "world/standard_programs.h"
 
@@ -20,35 +19,9 @@ namespace {
 // at every this many calls.
 constexpr int kActivityCallsPerClockCheck = 256;
 
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          out += escaped;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string JsonList(const std::vector<std::string>& lines) {
   std::string out = "[";
-  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + JsonString(lines[i]);
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + world::JsonString(lines[i]);
   return out + "]";
 }
 
@@ -216,8 +189,8 @@ void Engine::Finish(const std::string& ended, int exit, const std::string& error
     drives.push_back("On " + std::string(1, letter) + ":");
     for (const std::string& c : changes) drives.push_back("  " + c);
   }
-  summary_ = "{\"exit\":" + std::to_string(exit) + ",\"ended\":" + JsonString(ended) +
-             ",\"error\":" + JsonString(all_errors) + ",\"programs\":" +
+  summary_ = "{\"exit\":" + std::to_string(exit) + ",\"ended\":" + world::JsonString(ended) +
+             ",\"error\":" + world::JsonString(all_errors) + ",\"programs\":" +
              JsonList(NamedDisks(frontend::DescribeRun(machine_->log().lines()))) +
              ",\"drives\":" + JsonList(drives) + ",\"ms\":" + std::to_string(run_ms) + "}";
   if (hooks_.screen_changed) hooks_.screen_changed();
