@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using harness::Bytes;
-using harness::FindTool;
 using harness::MediumPath;
 using harness::ReadHostFile;
 using harness::RunTool;
@@ -259,8 +258,8 @@ TEST(FatImageDamage, RandomDamageIsAnsweredNeverACrash) {
 // fsck.fat -n on the image: clean, or nothing worse than clusters no entry reaches (lost
 // chains, a chain longer than its file's size), or FAT copies that differ where the first is
 // whole (a stop between the two copies' writes).
-std::string CheckerComplaint(const fs::path& image) {
-  ToolRun run = RunTool(FindTool("fsck.fat"), {"-n", image.string()});
+std::string CheckerComplaint(const fs::path& fsck, const fs::path& image) {
+  ToolRun run = RunTool(fsck, {"-n", image.string()});
   if (run.exit_code == 0) return {};
   if (run.exit_code != 1) return run.output;
   std::istringstream lines(run.output);
@@ -279,7 +278,7 @@ std::string CheckerComplaint(const fs::path& image) {
 }
 
 TEST(FatImageStop, AStopAfterAnyWriteLeavesOnlyLostClusters) {
-  if (FindTool("fsck.fat").empty()) GTEST_SKIP() << "fsck.fat is not installed";
+  QV_NEED_TOOL(fsck, "fsck.fat");
   TempDir dir;
   const fs::path image = dir.path() / "s.img";
   ASSERT_EQ(WriteBlankImage(image, FloppyLayout(FloppyFormat::k1440K), {}), "");
@@ -327,10 +326,10 @@ TEST(FatImageStop, AStopAfterAnyWriteLeavesOnlyLostClusters) {
       std::shared_ptr<Medium> m = MakeFatImageMedium(opened.volume);
       finished = scenario(*m);
     }
-    const std::string complaint = CheckerComplaint(image);
+    const std::string complaint = CheckerComplaint(fsck, image);
     ASSERT_EQ(complaint, "");
     if (finished) {
-      EXPECT_EQ(RunTool(FindTool("fsck.fat"), {"-n", image.string()}).exit_code, 0);
+      EXPECT_EQ(RunTool(fsck, {"-n", image.string()}).exit_code, 0);
       break;
     }
     ASSERT_LT(writes, 2000u);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "harness/fat_tools.h"
+#include "harness/medium_read.h"
 #include "harness/test_pc.h"
 #include "pc/dosfs/dos_file.h"
 #include "pc/dosfs/dos_file_system.h"
@@ -24,6 +25,7 @@ using harness::Bytes;
 using harness::FindTool;
 using harness::MediumPath;
 using harness::ReadHostFile;
+using harness::ReadMediumFile;
 using harness::RunTool;
 using harness::TempDir;
 using harness::ToolRun;
@@ -46,12 +48,7 @@ void SetHostTime(const fs::path& path, int64_t unix_seconds) {
 }
 
 std::string ReadAll(MediumFile& file) {
-  std::string bytes(file.Size(), '\0');
-  MediumResult<uint32_t> r =
-      file.Read(0, std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
-  EXPECT_TRUE(r.ok());
-  bytes.resize(r.value);
-  return bytes;
+  return ReadMediumFile(file, 0, file.Size());
 }
 
 constexpr DosStamp kMorning = MakeDosStamp(1994, 3, 15, 9, 30, 10);
@@ -288,14 +285,7 @@ TEST_F(FatImageTest, FilesOpenOnOneEntryReadWhatTheOtherWrote) {
     ASSERT_TRUE(writer.ok() && other.ok());
     MediumResult<std::unique_ptr<MediumFile>> reader = m->OpenFile(MediumPath({"LOG"}), false);
     ASSERT_TRUE(reader.ok());
-    auto read = [&](uint32_t offset, size_t n) {
-      std::string out(n, '\0');
-      MediumResult<uint32_t> r =
-          reader.value->Read(offset, std::span(reinterpret_cast<uint8_t*>(out.data()), n));
-      EXPECT_TRUE(r.ok());
-      out.resize(r.value);
-      return out;
-    };
+    auto read = [&](uint32_t offset, size_t n) { return ReadMediumFile(*reader.value, offset, n); };
     ASSERT_EQ(writer.value->Write(0, Bytes(std::string(600, 'a'))), MediumStatus::kOk);
     EXPECT_EQ(read(0, 600), std::string(600, 'a'));
     for (uint32_t at = 600; at < 3000; at += 300) {

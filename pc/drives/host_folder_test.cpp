@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "harness/medium_read.h"
 #include "harness/test_pc.h"
 
 namespace pc {
@@ -20,6 +21,7 @@ using harness::Bytes;
 using harness::Config;
 using harness::MediumPath;
 using harness::ReadHostFile;
+using harness::ReadMediumFile;
 using harness::TempDir;
 using harness::WriteHostFile;
 
@@ -245,14 +247,7 @@ TEST_F(HostFolderTest, ReadsAheadInStepWithEveryHandleOfTheFile) {
   MediumResult<std::unique_ptr<MediumFile>> reader = medium->OpenFile(MediumPath({"LOG"}), false);
   MediumResult<std::unique_ptr<MediumFile>> writer = medium->OpenFile(MediumPath({"LOG"}), true);
   ASSERT_TRUE(reader.ok() && writer.ok());
-  auto read = [&](uint32_t offset, size_t n) {
-    std::string out(n, '\0');
-    MediumResult<uint32_t> r =
-        reader.value->Read(offset, std::span(reinterpret_cast<uint8_t*>(out.data()), n));
-    EXPECT_TRUE(r.ok());
-    out.resize(r.value);
-    return out;
-  };
+  auto read = [&](uint32_t offset, size_t n) { return ReadMediumFile(*reader.value, offset, n); };
   EXPECT_EQ(read(0, 31), bytes.substr(0, 31));
   ASSERT_EQ(writer.value->Write(40, Bytes("WRITTEN")), MediumStatus::kOk);
   EXPECT_EQ(read(31, 31), bytes.substr(31, 9) + "WRITTEN" + bytes.substr(47, 15));
