@@ -19,7 +19,7 @@ set(QV_LAYERS
     "qvcopy: install removal qvcopy/shared ui services convert pc common tests: world harness"
     "world: qvcopy qvcopy/shared launcher convert pc/kernel pc pc/drives common tests: harness"
     "frontend/screen: pc tests: harness"
-    "frontend/summary: pc/drives"
+    "frontend/summary: frontend/screen pc/drives"
     "frontend/terminal: frontend/screen pc tests: harness pc/drives"
     "frontend: frontend/screen frontend/summary frontend/terminal world convert pc/dosfs pc/kernel pc pc/drives common tests: harness"
     "harness: frontend frontend/screen frontend/summary frontend/terminal world qvcopy install removal qvcopy/shared ui services convert launcher pc/dosfs pc/kernel pc pc/drives common"

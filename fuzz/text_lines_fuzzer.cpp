@@ -36,8 +36,11 @@ services::LineArray Split(services::Services& s, std::span<const uint8_t> bytes,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFF) return 0;  // the loader refuses files of 64 KB and more
-  // The split reads nothing of the PC but its text buffer, and building a PC takes a hundred
-  // times longer than the split: one PC serves every input of the run.
+  // A function-local static against the rule, on purpose: libFuzzer's entry point has no state
+  // of its own to keep a PC in, and a PC per input makes fuzzing about 35 times slower (0.7 ms
+  // to build one under the fuzz build's sanitizers, against 20 us for the checks of an input).
+  // The line calls never touch the PC: their state is the services object made for each input,
+  // so one PC serves every input of the run and no input's state reaches the next.
   static pc::Machine machine(pc::MachineConfig{}, pc::ProgramRegistry{});
   services::Services s(machine, 0);
   const std::span<const uint8_t> bytes(data, size);

@@ -57,6 +57,20 @@ std::string_view Cp437ToUtf8(uint8_t c) {
   return {encoded.bytes.data(), encoded.length};
 }
 
+std::string Cp437TextToUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += Cp437ToUtf8(byte);
+    }
+  }
+  return utf8;
+}
+
 std::string_view ScreenGlyph(uint8_t c) {
   return c == 0x00 ? Cp437ToUtf8(0x20) : Cp437ToUtf8(c);
 }

@@ -18,6 +18,10 @@ char32_t Cp437ToCodePoint(uint8_t c);
 // The same as UTF-8 (one to three bytes; 00h is a single NUL byte).
 std::string_view Cp437ToUtf8(uint8_t c);
 
+// Code page 437 text as UTF-8: its ASCII half as it stands, the bytes 80h-FFh as the characters
+// they show. DOS names and paths go through this before they reach host text.
+std::string Cp437TextToUtf8(std::string_view text);
+
 // What a dump shows for a character cell: the cell's glyph, with 00h shown as a blank like 20h
 // (the font draws 00h blank).
 std::string_view ScreenGlyph(uint8_t c);

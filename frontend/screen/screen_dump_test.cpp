@@ -135,6 +135,13 @@ TEST(ScreenText, ShowsCellsMissingFromShortMemoryAsBlanks) {
   EXPECT_EQ(AttrText(cells, 2, 2), "1F00\n0000\n");
 }
 
+// Text, unlike a screen cell, keeps its control bytes as they are: only 80h-FFh change.
+TEST(Cp437TextToUtf8, KeepsTheAsciiHalfAndConvertsTheRest) {
+  EXPECT_EQ(Cp437TextToUtf8(std::string("A\x01\t\x7F\0", 5)), std::string("A\x01\t\x7F\0", 5));
+  EXPECT_EQ(Cp437TextToUtf8("\\CAF\x90\\\xE1\xFF"), "\\CAFÉ\\ß\u00A0");
+  EXPECT_EQ(Cp437TextToUtf8(""), "");
+}
+
 TEST(AttrText, WritesTwentyFiveLinesOfUpperCaseHex) {
   std::vector<uint8_t> cells = FilledScreen(' ', 0x07);
   Put(cells, 0, 0, "ab", 0x1F);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "frontend/screen/screen_dump.h"
 #include "frontend/summary/dos_error_text.h"
 
 namespace frontend {
@@ -68,7 +69,7 @@ std::optional<std::string> DescribeLoad(std::string_view rest) {
   }
   std::string_view tail = rest.substr(kTail.size(), close - kTail.size());
   std::string_view result = rest.substr(close + 2);
-  std::string program = std::string(name) + (tail.empty() ? "" : " " + std::string(tail));
+  std::string program = Cp437TextToUtf8(name) + (tail.empty() ? "" : " " + Cp437TextToUtf8(tail));
   if (result == "ok") return "started " + program;
   if (Word(result) == "error") {
     if (std::optional<uint16_t> code = Number(result))
@@ -81,11 +82,11 @@ std::optional<std::string> DescribeLoad(std::string_view rest) {
 std::optional<std::string> DescribeEnd(std::string_view rest) {
   std::string_view name = Word(rest);
   if (name.empty()) return std::nullopt;
-  if (rest == "abandoned") return std::string(name) + " was still running when the run ended";
+  if (rest == "abandoned") return Cp437TextToUtf8(name) + " was still running when the run ended";
   if (Word(rest) != "code") return std::nullopt;
   std::optional<uint16_t> code = Number(Word(rest));
   if (!code) return std::nullopt;
-  std::string line = std::string(name) + " ended with return code " + std::to_string(*code);
+  std::string line = Cp437TextToUtf8(name) + " ended with return code " + std::to_string(*code);
   if (rest.empty()) return line;
   if (Word(rest) != "type") return std::nullopt;
   std::optional<uint16_t> type = Number(rest);
@@ -118,7 +119,7 @@ std::optional<std::string> DescribeCritical(std::string_view rest) {
 }
 
 std::string DosPath(char drive, const std::string& path) {
-  return std::string(1, drive) + ":" + path;
+  return std::string(1, drive) + ":" + Cp437TextToUtf8(path);
 }
 
 }  // namespace

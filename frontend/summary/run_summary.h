@@ -1,5 +1,7 @@
 // What a run did, in words, for the demo and the web page: the programs' starts and ends from
-// the event log, and what changed on each disk from snapshots taken before and after.
+// the event log, and what changed on each disk from snapshots taken before and after. The words
+// are UTF-8: the DOS names in them, code page 437 on the PC, are turned into the characters they
+// show; a host path (the image put into a drive) is kept as it is.
 #pragma once
 
 #include <cstdint>
