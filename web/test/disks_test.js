@@ -21,7 +21,7 @@ async function downloadC(page, downloads, name) {
 async function reload(page) {
   await page.reload();
   await page.waitForFunction(() => window.qvpcPage && window.qvpcPage.firstScreenAt > 0);
-  await h.screenShows(page, 'Install Program on Hard-Drive');
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
 }
 
 async function chooseFile(page, select, value, file) {
@@ -34,7 +34,7 @@ h.withPage(async ({ scratch, server, browser }) => {
   fs.mkdirSync(downloads);
   const page = await h.openPage(browser, `${server.url}?clock=virtual`, downloads);
   page.on('dialog', (dialog) => dialog.accept());
-  await h.screenShows(page, 'Install Program on Hard-Drive');
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
 
   // A key script played in the page: the README's installation.
   await chooseFile(page, null, '#play', path.join(h.kSource, 'examples', 'fresh-install.keys'));
@@ -45,7 +45,7 @@ h.withPage(async ({ scratch, server, browser }) => {
   // Restart, clicked twice at once, starts one run again: the main menu, no error.
   await page.click('#restart');
   await page.click('#restart');
-  await h.screenShows(page, 'Install Program on Hard-Drive');
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
   await page.waitForFunction(() => window.qvpcPage.engine.waiting);
   assert.strictEqual(await page.$eval('#status', (e) => e.className), '');
   assert.strictEqual(await page.$eval('#summary', (e) => e.hidden), true);

@@ -110,11 +110,25 @@ function sleep(ms) {
 
 // Waits until the PC's screen holds `text`.
 async function screenShows(page, text, timeoutMs = 20000) {
+  await screenWhere(page, text, false, timeoutMs);
+}
+
+// Waits until the program waits for a key on a screen that holds `text`, as a person reads the
+// screen before typing: a key typed while the program still draws is typed ahead, and a screen
+// that empties the keyboard buffer before it waits drops it.
+async function screenWaits(page, text, timeoutMs = 20000) {
+  await screenWhere(page, text, true, timeoutMs);
+}
+
+async function screenWhere(page, text, waiting, timeoutMs) {
   try {
-    await page.waitForFunction((t) => window.qvpcPage.engine.screenText().includes(t), { timeout: timeoutMs }, text);
+    await page.waitForFunction((t, w) => (!w || window.qvpcPage.engine.waiting) &&
+                                         window.qvpcPage.engine.screenText().includes(t),
+                               { timeout: timeoutMs }, text, waiting);
   } catch (error) {
     const screen = await page.evaluate(() => window.qvpcPage.engine.screenText());
-    throw new Error(`the screen never showed "${text}"; it shows:\n${screen}`);
+    const how = waiting ? 'waited for a key on a screen that showed' : 'showed';
+    throw new Error(`the screen never ${how} "${text}"; it shows:\n${screen}`);
   }
 }
 
@@ -286,11 +300,11 @@ const kInstallationRoad = [
 async function typeInstallation(page, atPathScreen = async () => {}) {
   await page.keyboard.press('KeyI');
   for (const [key, shows] of kInstallationRoad) {
-    await screenShows(page, shows);
+    await screenWaits(page, shows);
     if (shows.startsWith('Ready')) await atPathScreen();
     await page.keyboard.press(key);
   }
-  await screenShows(page, 'Insert the BMOAT PROGRAM DISK');
+  await screenWaits(page, 'Insert the BMOAT PROGRAM DISK');
   await page.select('#drive-A', 'bootmoat');
   await page.focus('#keyboard');
   await page.keyboard.press('Space');
@@ -319,7 +333,7 @@ async function withPage(body) {
 }
 
 module.exports = {
-  kSource, setUp, startServer, launchBrowser, openPage, downloaded, screenShows, canvasPixels,
+  kSource, setUp, startServer, launchBrowser, openPage, downloaded, screenShows, screenWaits, canvasPixels,
   decodePng, differingPixels, qvpc, checkImage, partitionOffset, scriptKeys, typeInstallation,
   withPage, sleep,
 };

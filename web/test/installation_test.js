@@ -29,7 +29,7 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   const page = await h.openPage(browser, `${server.url}?clock=virtual&blink=off`, downloads);
   const pictures = {};
 
-  await h.screenShows(page, 'Install Program on Hard-Drive');
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
   pictures.menu = await h.canvasPixels(page);
   // The hard disks this run starts from, for the native runs.
   await page.click('#download-start');

@@ -77,14 +77,17 @@ h.withPage(async ({ config, scratch, server, browser }) => {
   const downloads = path.join(scratch, 'downloads');
   fs.mkdirSync(downloads);
   const page = await h.openPage(browser, `${server.url}?clock=virtual`, downloads);
-  await h.screenShows(page, 'Install Program on Hard-Drive');
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
   const expected = [];
   const pressed = async (key, how) => {
     expected.push(key);
     await how();
-    // The next key once the program has got this one, as a person types: none is typed ahead.
+    // The next key once the program has got this one and waits again, as a person types: none is
+    // typed ahead (a screen that empties the keyboard buffer before it waits would drop it).
     const until = Date.now() + 5000;
-    while (h.scriptKeys(await gotWords(page)).length < expected.length && Date.now() < until) await h.sleep(5);
+    const waitingFor = async () => h.scriptKeys(await gotWords(page)).length >= expected.length &&
+                                   page.evaluate(() => window.qvpcPage.engine.waiting);
+    while (!(await waitingFor()) && Date.now() < until) await h.sleep(5);
   };
   for (const name of order.slice(0, -4)) await pressed({ name }, () => press(page, name));
   // Characters (a capital with Shift, one outside ASCII), and the keypad with Num Lock on.

@@ -21,7 +21,7 @@ async function main() {
       await page.screenshot({ path: path.join(docs, name) });
       console.log(`wrote docs/${name}`);
     };
-    await h.screenShows(page, 'Install Program on Hard-Drive');
+    await h.screenWaits(page, 'Install Program on Hard-Drive');
     await shot('web-main-menu.png');
     await h.typeInstallation(page, () => shot('web-install-path.png'));
     await h.canvasPixels(page);
