@@ -17,7 +17,7 @@ pc::DosStamp StampNow() {
   return pc::UnixSecondsToDosStamp(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
-std::string WriteFiles(pc::Medium& disk, std::vector<MediaFile> files, pc::DosStamp stamp) {
+std::string WriteFiles(pc::Medium& disk, const std::vector<MediaFile>& files, pc::DosStamp stamp) {
   struct Named {
     pc::DosName name;
     const MediaFile* file;

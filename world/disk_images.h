@@ -16,7 +16,7 @@ namespace world {
 // Writes the files into the root of `disk`, each an archive file stamped `stamp`, in the order
 // of their FCB names (the order a host folder lists them, so an image made from the folder
 // holds them in the same slots). Returns an empty string, or the file that failed and how.
-std::string WriteFiles(pc::Medium& disk, std::vector<MediaFile> files, pc::DosStamp stamp);
+std::string WriteFiles(pc::Medium& disk, const std::vector<MediaFile>& files, pc::DosStamp stamp);
 
 // A blank image of this layout formatted with `format` (label, its stamp, serial), holding the
 // files (WriteFiles), all stamped `stamp`. The image is written whole under a temporary name and
