@@ -4,25 +4,11 @@
 #include <cstdio>
 
 #include "frontend/terminal/terminal_renderer.h"
+#include "world/utf8.h"
 
 namespace frontend {
 
 namespace {
-
-// The length of the UTF-8 sequence that starts at text[at], or 0 when it is not a whole one.
-size_t Utf8Length(std::string_view text, size_t at) {
-  auto byte = static_cast<unsigned char>(text[at]);
-  size_t length = byte < 0x80           ? 1
-                  : (byte >> 5) == 0x6  ? 2
-                  : (byte >> 4) == 0xE  ? 3
-                  : (byte >> 3) == 0x1E ? 4
-                                        : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 // What a terminal is sent to show `screen` whole: home, every row with its colours, the cursor.
 std::string FrameBytes(const ScreenModel& screen) {
@@ -46,7 +32,7 @@ std::string FrameBytes(const ScreenModel& screen) {
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (size_t at = 0; at < text.size();) {
-    size_t length = Utf8Length(text, at);
+    size_t length = world::DecodeUtf8(text.substr(at)).length;
     if (length == 0) {
       out += "\\ufffd";
       ++at;

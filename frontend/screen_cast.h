@@ -35,7 +35,8 @@ class ScreenCast {
   int64_t last_time_us_ = 0;
 };
 
-// `text` as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+// `text` as a JSON string, quotes included; bytes that are not UTF-8 (world::DecodeUtf8) become
+// U+FFFD. Unlike world::JsonString, every control character is written \u00XX.
 std::string JsonString(std::string_view text);
 
 }  // namespace frontend

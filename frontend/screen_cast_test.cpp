@@ -11,8 +11,10 @@ TEST(ScreenCast, JsonStringsEscapeWhatJsonNeedsAndKeepUtf8) {
   EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(JsonString("\x1b[0m\r\n\x7f"), "\"\\u001b[0m\\u000d\\u000a\\u007f\"");
   EXPECT_EQ(JsonString("\xe2\x96\x92 \xc3\xa9"), "\"\xe2\x96\x92 \xc3\xa9\"");  // ▒ é
-  // Bytes that are no UTF-8 (a lone continuation, a cut sequence) become U+FFFD.
+  // Bytes that are no UTF-8 (a lone continuation, a cut sequence, an overlong form, a
+  // surrogate) become U+FFFD.
   EXPECT_EQ(JsonString("\x80x\xe2\x96"), "\"\\ufffdx\\ufffd\\ufffd\"");
+  EXPECT_EQ(JsonString("\xc0\xaf\xed\xa0\x80"), "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\"");
 }
 
 // The header and the events as asciicast v2 defines them: a JSON object with version 2 and the

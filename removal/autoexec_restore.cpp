@@ -26,8 +26,6 @@ constexpr std::string_view kBatchFile = "C:\\AUTOEXEC.BAT";
 constexpr std::string_view kBackupFile = "C:\\AUTOEXEC.QV";
 constexpr std::string_view kUnableToAccess = "Unable to access C:\\AUTOEXEC.QV";
 constexpr size_t kCopyBufferBytes = 4096;
-// Read-only, hidden, system: a backup the user keeps.
-constexpr int16_t kKeptAttributes = 0x07;
 constexpr int kQuestionOffset = 6;
 constexpr int kProgressOffset = 14;
 
@@ -73,12 +71,13 @@ void RestoreBackup(qvcopy::QvCopy& q) {
   if (services::DosFailed(q.dos) || !backup) return ReportNotRestored(q, kUnableToAccess);
   const bool present = services::FileExists(q.dos, kBatchFile) != 0;
   if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  // A read-only (or hidden, system) backup is one the user keeps: it stays where it is, and a
-  // whole copy of it takes AUTOEXEC.BAT's place, as the copy and the refused erase of the
-  // written restore leave it.
+  // A backup a create could not replace (read-only, hidden, system) is one the user keeps, as
+  // the installation takes it: it stays where it is, and a whole copy of it takes AUTOEXEC.BAT's
+  // place, as the copy and the refused erase of the written restore leave it.
   const int16_t attributes = services::FileAttributes(q.dos, kBackupFile);
   if (services::DosFailed(q.dos)) return ReportNotRestored(q, kUnableToAccess);
-  const bool kept = attributes >= 0 && (attributes & kKeptAttributes) != 0;
+  const bool kept =
+      attributes >= 0 && services::CreateRefusal(static_cast<uint16_t>(attributes)) != 0;
   if (kept) {
     CopyFrom(q, kBackupFile, qvcopy::kReturningBackup);
     if (services::DosFailed(q.dos)) {

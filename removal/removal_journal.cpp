@@ -14,6 +14,7 @@ namespace removal {
 
 namespace {
 
+using qvcopy::Presence;
 using qvcopy::RemovalStage;
 
 // The longest directory the directory field takes.
@@ -21,13 +22,6 @@ constexpr size_t kLongestDir = 65;
 
 std::string_view NameOf(RemovalStage stage) {
   return stage == RemovalStage::kHandOff ? kHandOffJournal : kErasingJournal;
-}
-
-// -1 there, 0 not there, 1 the search failed.
-int Presence(qvcopy::QvCopy& q, std::string_view path) {
-  const bool there = services::FileExists(q.dos, path) != 0;
-  if (services::DosFailed(q.dos)) return 1;
-  return there ? -1 : 0;
 }
 
 char Upper(char c) {

@@ -6,16 +6,11 @@
 
 namespace qvcopy {
 
-namespace {
-
-// -1 there, 0 not there, 1 the search failed.
 int Presence(QvCopy& q, std::string_view path) {
   const bool there = services::FileExists(q.dos, path) != 0;
   if (services::DosFailed(q.dos)) return 1;
   return there ? -1 : 0;
 }
-
-}  // namespace
 
 void RepairStoppedAutoexec(QvCopy& q) {
   if (Presence(q, kAutoexec) == 0) {

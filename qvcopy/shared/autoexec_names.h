@@ -18,6 +18,10 @@ inline constexpr std::string_view kEarlierBackup = "C:\\AUTOEXEC.$QB";
 // The removal's backup on its way back to AUTOEXEC.BAT.
 inline constexpr std::string_view kReturningBackup = "C:\\AUTOEXEC.$QR";
 
+// Whether a file is there, by FileExists: -1 there, 0 not there, 1 the search failed (it says
+// nothing about the file).
+int Presence(QvCopy& q, std::string_view path);
+
 // DOS's rename never replaces a file, so AUTOEXEC.BAT has a moment without its name; a run that
 // stops there (the disk gone) leaves the file it was to become whole under its own name. Run at
 // the start of every AUTOEXEC step: a missing AUTOEXEC.BAT takes a whole AUTOEXEC.$QV, else the
