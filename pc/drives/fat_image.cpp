@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pc/drives/fat_file.h"
+#include "pc/drives/fat_image_memory.h"
 #include "pc/drives/fat_volume.h"
 
 namespace pc {
@@ -287,15 +288,7 @@ struct Located {
 
 MediumStatus ReadSector(int fd, uint64_t offset, std::vector<uint8_t>& sector) {
   sector.assign(512, 0);
-  size_t done = 0;
-  while (done < sector.size()) {
-    ssize_t n =
-        pread(fd, sector.data() + done, sector.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return MediumStatus::kIoError;
-    done += static_cast<size_t>(n);
-  }
-  return MediumStatus::kOk;
+  return ReadFully(fd, offset, sector);
 }
 
 // A table of partitions an MBR would have: boot flags 00h or 80h only, and at least one entry.

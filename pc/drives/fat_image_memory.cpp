@@ -10,8 +10,6 @@
 
 namespace pc {
 
-namespace {
-
 MediumStatus ReadFully(int fd, uint64_t offset, std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
@@ -22,8 +20,6 @@ MediumStatus ReadFully(int fd, uint64_t offset, std::span<uint8_t> out) {
   }
   return MediumStatus::kOk;
 }
-
-}  // namespace
 
 ImageMemory::ImageMemory(ImageMemory&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

@@ -11,6 +11,10 @@
 
 namespace pc {
 
+// Reads exactly out.size() bytes of the file at `offset`: kIoError when the file ends first or
+// the host fails.
+MediumStatus ReadFully(int fd, uint64_t offset, std::span<uint8_t> out);
+
 // How a FAT volume holds its image: shared with the host's page cache (the file mapped, so
 // every store is in the file at once and a stopped process loses nothing it wrote), or as a
 // copy in memory written through to the file at every write (where the host has no shared

@@ -128,18 +128,7 @@ MediumStatus FatVolume::ReadAt(uint64_t offset, std::span<uint8_t> out) {
   return MediumStatus::kOk;
 }
 
-MediumStatus FatVolume::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
-  if (!writable_) return MediumStatus::kWriteProtected;
-  if (writes_left_) {
-    if (*writes_left_ == 0) return MediumStatus::kIoError;
-    --*writes_left_;
-  }
-  if (!Reachable(offset, data.size())) return MediumStatus::kIoError;
-  unsynced_ = true;
-  return Wrote(memory_.Write(offset, data));
-}
-
-MediumStatus FatVolume::WriteZeros(uint64_t offset, uint64_t count) {
+MediumStatus FatVolume::MayWrite(uint64_t offset, uint64_t count) {
   if (!writable_) return MediumStatus::kWriteProtected;
   if (writes_left_) {
     if (*writes_left_ == 0) return MediumStatus::kIoError;
@@ -147,6 +136,16 @@ MediumStatus FatVolume::WriteZeros(uint64_t offset, uint64_t count) {
   }
   if (!Reachable(offset, count)) return MediumStatus::kIoError;
   unsynced_ = true;
+  return MediumStatus::kOk;
+}
+
+MediumStatus FatVolume::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+  if (MediumStatus s = MayWrite(offset, data.size()); s != MediumStatus::kOk) return s;
+  return Wrote(memory_.Write(offset, data));
+}
+
+MediumStatus FatVolume::WriteZeros(uint64_t offset, uint64_t count) {
+  if (MediumStatus s = MayWrite(offset, count); s != MediumStatus::kOk) return s;
   return Wrote(memory_.Fill(offset, count, 0));
 }
 

@@ -139,6 +139,9 @@ class FatVolume {
     // as it went: a file whose chain grew has grown past it, which its size tells.
     if (old != 0 && !(fat_.IsEnd(old) && fat_.InRange(value))) ++fat_generation_;
   }
+  // Whether a write of `count` bytes at `offset` may go ahead (writable, inside the file
+  // system, not stopped); counts it against a stop set for tests.
+  MediumStatus MayWrite(uint64_t offset, uint64_t count);
   // After a write of the volume's own.
   MediumStatus Wrote(MediumStatus status);
   // Offsets and sizes inside the file system, while the image can be read.

@@ -11,11 +11,6 @@ namespace {
 // Deep enough for any path DOS can name (128 bytes of canonical text).
 constexpr int kMaxWalkDepth = 64;
 
-uint64_t ClustersFor(const DiskGeometry& geometry, uint64_t bytes) {
-  const uint64_t cluster = geometry.cluster_bytes();
-  return (bytes + cluster - 1) / cluster;
-}
-
 }  // namespace
 
 DosName SpecialName(std::string_view text) {
@@ -63,7 +58,7 @@ uint64_t CountUsedClusters(const DiskGeometry& geometry, const OpenDir& dir, int
   uint64_t used = 0;
   ForEachVisible(dir, [&](const DosName&, const char* host, const struct stat& st) {
     if (!S_ISDIR(st.st_mode)) {
-      used += ClustersFor(geometry, static_cast<uint64_t>(st.st_size));
+      used += geometry.ClustersFor(static_cast<uint64_t>(st.st_size));
       return;
     }
     ++used;

@@ -46,10 +46,7 @@ struct HostVolume {
   // The open files, by host inode.
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<HostFileState>> files;
 
-  uint64_t ClustersFor(uint64_t bytes) const {
-    const uint64_t cluster = geometry.cluster_bytes();
-    return (bytes + cluster - 1) / cluster;
-  }
+  uint64_t ClustersFor(uint64_t bytes) const { return geometry.ClustersFor(bytes); }
   uint64_t UsedClusters();
   uint64_t FreeClusters() {
     const uint64_t used = UsedClusters();

@@ -33,6 +33,11 @@ struct DiskGeometry {
   uint16_t root_entries = 224;
 
   uint32_t cluster_bytes() const { return uint32_t{bytes_per_sector} * sectors_per_cluster; }
+  // The clusters `bytes` of a file take.
+  uint64_t ClustersFor(uint64_t bytes) const {
+    const uint64_t cluster = cluster_bytes();
+    return (bytes + cluster - 1) / cluster;
+  }
   friend bool operator==(const DiskGeometry&, const DiskGeometry&) = default;
 };
 
