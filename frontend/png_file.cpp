@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "frontend/output_file.h"
+
 namespace frontend {
 
 std::string WritePng(const std::string& path, const RgbImage& image) {
@@ -14,7 +16,7 @@ std::string WritePng(const std::string& path, const RgbImage& image) {
       0) {
     std::string message = png.message;
     png_image_free(&png);
-    return "cannot write " + path + ": " + message;
+    return CannotWrite(path, message);
   }
   return "";
 }
