@@ -98,15 +98,9 @@ bool JournalNames(const qvcopy::QvCopy& q, std::string_view dir) {
 
 void BeginJournal(qvcopy::QvCopy& q) {
   if (q.finishes_stopped_removal) return;
-  if (q.journal_stage != RemovalStage::kNone) {
-    if (qvcopy::EraseWithinServices(q, NameOf(q.journal_stage)) != 0) {
-      // A journal that stays names another removal, or this directory at a later stage than
-      // its files show: no journal at all is the safer record.
-      q.journal_stage = RemovalStage::kNone;
-      return;
-    }
-    q.journal_stage = RemovalStage::kNone;
-  }
+  // A journal that stays names another removal, or this directory at a later stage than its
+  // files show: no journal at all is the safer record.
+  if (!EndJournal(q)) return;
   q.journal_dir = UpperCase(q.target_dir);
   services::LineArray lines = {"", q.journal_dir};
   services::SaveTextFile(q.dos, kErasingJournal, lines);
@@ -129,10 +123,11 @@ bool AutoexecSettledBefore(const qvcopy::QvCopy& q) {
   return q.finishes_stopped_removal && q.journal_stage == RemovalStage::kHandOff;
 }
 
-void EndJournal(qvcopy::QvCopy& q) {
-  if (q.journal_stage == RemovalStage::kNone) return;
-  qvcopy::EraseWithinServices(q, NameOf(q.journal_stage));
+bool EndJournal(qvcopy::QvCopy& q) {
+  if (q.journal_stage == RemovalStage::kNone) return true;
+  const bool erased = qvcopy::EraseWithinServices(q, NameOf(q.journal_stage)) == 0;
   q.journal_stage = RemovalStage::kNone;
+  return erased;
 }
 
 }  // namespace removal

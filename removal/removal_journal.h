@@ -45,7 +45,8 @@ void AutoexecNotSettled(qvcopy::QvCopy& q);
 // Whether the stopped removal this run finishes had settled its AUTOEXEC.BAT step already.
 bool AutoexecSettledBefore(const qvcopy::QvCopy& q);
 
-// As the removal ends, whichever way: the journal goes.
-void EndJournal(qvcopy::QvCopy& q);
+// As the removal ends, whichever way: the journal goes. False when its erase was refused (the
+// file stays, but this run no longer keeps it).
+bool EndJournal(qvcopy::QvCopy& q);
 
 }  // namespace removal

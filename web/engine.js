@@ -50,7 +50,6 @@ class QvpcEngine {
     this.waiting = false;
     this.waiters = [];
     this.nextFile = 0;
-    this.names = {};  // drive letter: the name of the disk in it, for the recording
     module.FS.mkdirTree('/disks');
     module.qvScreen = () => this.onScreen && this.onScreen();
     module.qvTone = (hz, ms) => this.onTone && this.onTone(hz, ms);
@@ -147,7 +146,6 @@ class QvpcEngine {
     const drives = options.drives || {};
     const names = options.names || {};
     this.call('qv_clear_drives', [], false);
-    this.names = {};
     const previous = this.runFiles || [];
     this.runFiles = [];
     for (const letter of kDrives) {
@@ -156,9 +154,8 @@ class QvpcEngine {
       const bytes = drives[letter];
       if (!floppy && !bytes) throw new Error('hard disk ' + letter + ': needs an image');
       const file = bytes ? this.newFile(bytes) : '';
-      this.names[letter] = names[letter] || '';
       this.call(
-          'qv_set_drive', [letter.charCodeAt(0), floppy ? 1 : 0, file, this.names[letter]], false);
+          'qv_set_drive', [letter.charCodeAt(0), floppy ? 1 : 0, file, names[letter] || ''], false);
     }
     const error = this.call('qv_prepare', [
       options.command || 'A:INSTALL', options.adapter || 'vga', options.realTime === false ? 0 : 1,
@@ -192,7 +189,6 @@ class QvpcEngine {
     }, 0);
   }
 
-  // Resolves when the program next waits for a key (at once when it waits now).
   // Resolves when the program next waits for a key (at once when it waits now), or when the
   // run ends.
   nextWait() {
@@ -251,9 +247,7 @@ class QvpcEngine {
 
   insert(letter, bytes, name = '') {
     const file = this.newFile(bytes);
-    const error = this.call('qv_insert', [letter.charCodeAt(0), file, name]);
-    if (!error) this.names[letter] = name;
-    return error;
+    return this.call('qv_insert', [letter.charCodeAt(0), file, name]);
   }
 
   eject(letter) { return this.call('qv_eject', [letter.charCodeAt(0)]); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/dosfs/dos_checks.h"
 #include "pc/dosfs/dos_file_system.h"
 #include "pc/dosfs/share_modes.h"
 
@@ -9,18 +10,11 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t kAreaRoot = 2;
-constexpr uint8_t kAreaData = 3;
 // IOCTL device information of a disk file: bit 6 set while the file has not been written.
 constexpr uint16_t kNotWritten = 0x40;
 
 CriticalError DataError(uint8_t drive, bool write, bool allow_ignore) {
-  CriticalError e;
-  e.drive = drive;
-  e.write = write;
-  e.area = kAreaData;
-  e.allow_ignore = allow_ignore;
-  return e;
+  return DiskError(drive, write, kAreaData, allow_ignore);
 }
 
 }  // namespace
@@ -250,9 +244,7 @@ DosStatus DosFile::DoClose() {
     // Closing writes the directory entry: the disk must be the file's and writable.
     const uint8_t drive = path_.drive;
     const uint8_t area = path_.path.size() <= 1 ? kAreaRoot : kAreaData;
-    CriticalError error = DataError(drive, true, false);
-    error.area = area;
-    status = fs_->Critical(error, dos_error::kAccessDenied,
+    status = fs_->Critical(DiskError(drive, true, area, false), dos_error::kAccessDenied,
                            [this, drive](int) -> std::optional<uint8_t> {
                              const Drive* d = fs_->drives().Find(drive);
                              if (d == nullptr || !d->medium()) return device_error::kNotReady;

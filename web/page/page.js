@@ -189,12 +189,8 @@ class Page {
       this.showDrives();
       return;
     }
-    await this.exclusive(async () => {
-      await this.stopRun();
-      this.hard[letter] = choice === 'blank' ? { bytes: this.engine.blankHardDisk(), name: `${letter.toLowerCase()}.img` } : null;
-      await this.saveNow();
-      await this.startNow();
-    });
+    await this.restartWith(letter, () =>
+      choice === 'blank' ? { bytes: this.engine.blankHardDisk(), name: `${letter.toLowerCase()}.img` } : null);
     this.say(`The PC started again with ${what} in ${letter}:.`);
   }
 
@@ -217,13 +213,19 @@ class Page {
       this.chooseFloppy(letter, `upload:${this.uploads.length - 1}`);
       return;
     }
-    await this.exclusive(async () => {
+    await this.restartWith(letter, () => ({ bytes, name: file.name }));
+    this.say(`${letter}: is ${file.name}.`);
+  }
+
+  // Ends the run, puts the hard disk `disk()` gives (null for none) in `letter`, keeps the disks
+  // and starts the PC again.
+  restartWith(letter, disk) {
+    return this.exclusive(async () => {
       await this.stopRun();
-      this.hard[letter] = { bytes, name: file.name };
+      this.hard[letter] = disk();
       await this.saveNow();
       await this.startNow();
     });
-    this.say(`${letter}: is ${file.name}.`);
   }
 
   floppyLabel(choice) {

@@ -1,7 +1,8 @@
 // The page's disks: a key script played in the page installs onto C:, which is still there after a
 // restart (two clicks start one run) and after the page is loaded again (the browser's storage),
-// until "Start afresh"; an uploaded floppy image goes into its drive and comes back whole, a file
-// that is not a FAT disk is refused with the reason.
+// until "Start afresh"; a blank or uploaded hard disk chosen from C:'s menu restarts the PC with
+// it; an uploaded floppy image goes into its drive and comes back whole, a file that is not a FAT
+// disk is refused with the reason.
 'use strict';
 
 const assert = require('assert');
@@ -58,6 +59,21 @@ h.withPage(async ({ scratch, server, browser }) => {
   assert.doesNotMatch(await downloadC(page, downloads, 'afresh.img'), /QVMAIN/);
   await reload(page);
   assert.doesNotMatch(await downloadC(page, downloads, 'afresh-reloaded.img'), /QVMAIN/);
+
+  // A hard disk changed from its menu restarts the PC with it: a new blank C:, then an uploaded
+  // image in C:, which comes back whole.
+  await page.select('#drive-C', 'blank');
+  await page.waitForFunction(() => document.querySelector('#status').textContent.includes('new blank hard disk'));
+  assert.doesNotMatch(await downloadC(page, downloads, 'blank.img'), /AUTOEXEC/);
+  const hard = path.join(scratch, 'hard.img');
+  execFileSync('mkfs.fat', ['-C', '-n', 'HARD', hard, '4096'], { stdio: 'ignore' });
+  execFileSync('mcopy', ['-i', hard, path.join(h.kSource, 'README.md'), '::README.TXT']);
+  await chooseFile(page, '#drive-C', 'upload', hard);
+  await page.waitForFunction(() => document.querySelector('#status').textContent === 'C: is hard.img.');
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
+  fs.rmSync(path.join(downloads, 'c.img'));
+  await page.click('[data-download="C"]');
+  assert.ok((await h.downloaded(downloads, 'c.img')).equals(fs.readFileSync(hard)), 'C: is not the uploaded image');
 
   // An uploaded floppy in B:, and a file that is no disk.
   const floppy = path.join(scratch, 'mine.img');

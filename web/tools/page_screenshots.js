@@ -3,38 +3,22 @@
 // docs/web-main-menu.png, docs/web-install-path.png and docs/web-end.png.
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
 const h = require('../test/harness');
 
-async function main() {
-  const config = h.setUp();
+h.withPage(async ({ scratch, server, browser }) => {
   const docs = path.join(h.kSource, 'docs');
-  const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'qvpc-page-shots-'));
-  const server = await h.startServer(config.webDir);
-  const browser = await h.launchBrowser(config, path.join(scratch, 'profile'));
-  try {
-    const page = await h.openPage(browser, `${server.url}?clock=virtual&blink=off`, scratch);
-    await page.setViewport({ width: 1240, height: 720 });
-    const shot = async (name) => {
-      await h.canvasPixels(page); // drawn
-      await page.screenshot({ path: path.join(docs, name) });
-      console.log(`wrote docs/${name}`);
-    };
-    await h.screenWaits(page, 'Install Program on Hard-Drive');
-    await shot('web-main-menu.png');
-    await h.typeInstallation(page, () => shot('web-install-path.png'));
-    await h.canvasPixels(page);
-    await page.screenshot({ path: path.join(docs, 'web-end.png'), fullPage: true });
-    console.log('wrote docs/web-end.png');
-  } finally {
-    await browser.close();
-    server.stop();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  const page = await h.openPage(browser, `${server.url}?clock=virtual&blink=off`, scratch);
+  await page.setViewport({ width: 1240, height: 720 });
+  const shot = async (name) => {
+    await h.canvasPixels(page); // drawn
+    await page.screenshot({ path: path.join(docs, name) });
+    console.log(`wrote docs/${name}`);
+  };
+  await h.screenWaits(page, 'Install Program on Hard-Drive');
+  await shot('web-main-menu.png');
+  await h.typeInstallation(page, () => shot('web-install-path.png'));
+  await h.canvasPixels(page);
+  await page.screenshot({ path: path.join(docs, 'web-end.png'), fullPage: true });
+  console.log('wrote docs/web-end.png');
 });
